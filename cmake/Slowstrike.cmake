@@ -1,0 +1,33 @@
+# Helpers shared by every folder's CMakeLists.txt.
+
+set(SLOWSTRIKE_WARNINGS -Wall -Wextra -Wpedantic)
+
+# slowstrike_library(NAME target DEPS a b c [SOURCES ...])
+# Builds the .cpp files of the calling folder (or the given SOURCES) into a static library.
+# Include paths are rooted at src/, so headers are named "platform/core/GameObject.h", "core/Data.h".
+function(slowstrike_library)
+  cmake_parse_arguments(ARG "" "NAME" "DEPS;SOURCES" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  add_library(${ARG_NAME} STATIC ${ARG_SOURCES})
+  target_include_directories(${ARG_NAME} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_compile_options(${ARG_NAME} PRIVATE ${SLOWSTRIKE_WARNINGS})
+  target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS})
+endfunction()
+
+# slowstrike_test(NAME binary LABELS a b DEPS targets [SOURCES ...])
+# One GoogleTest binary per folder; every test is registered with CTest under the given labels.
+function(slowstrike_test)
+  cmake_parse_arguments(ARG "" "NAME" "LABELS;DEPS;SOURCES" ${ARGN})
+  if(NOT ARG_SOURCES)
+    file(GLOB ARG_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  endif()
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  target_compile_options(${ARG_NAME} PRIVATE ${SLOWSTRIKE_WARNINGS})
+  target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} test_support GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${ARG_NAME}
+    PROPERTIES LABELS "${ARG_LABELS}"
+               ENVIRONMENT "SDL_AUDIODRIVER=dummy;SLOWSTRIKE_CONTENT=${CMAKE_SOURCE_DIR}/content"
+    DISCOVERY_TIMEOUT 60)
+endfunction()
