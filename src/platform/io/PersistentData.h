@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The per-user writable folder that holds the player's data: `--data-dir`, else $XDG_DATA_HOME/slowstrike,
+// else ~/.local/share/slowstrike.
+class PersistentData {
+ public:
+  static void SetPath(std::filesystem::path path);
+  static const std::filesystem::path& path();
+  // `relative` uses "/" separators; anything that would leave the folder (absolute, "..") is refused with
+  // std::invalid_argument, so no stored name can address files elsewhere.
+  static std::filesystem::path Resolve(std::string_view relative);
+};
+
+// Writes that never leave a torn file: the text goes to a temporary file in the same folder, is flushed to
+// disk, and replaces the target by rename. Throws std::system_error on failure (the old file stays).
+class AtomicFile {
+ public:
+  static void Write(const std::filesystem::path& file, std::string_view content);
+  // The whole file, or nothing when it does not exist. Throws std::system_error when it exists but cannot be
+  // read.
+  static std::optional<std::string> Read(const std::filesystem::path& file);
+};
+
+}  // namespace platform

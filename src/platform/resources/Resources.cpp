@@ -1,0 +1,294 @@
+#include "platform/resources/Resources.h"
+
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
+#include "platform/resources/Template.h"
+
+namespace platform {
+
+namespace {
+
+struct Registry {
+  std::mutex mutex;  // guards everything here; loaders run outside it
+  std::filesystem::path root;
+  std::vector<std::pair<std::string, Resources::FileLoader>> fileLoaders;
+  std::map<std::string, Resources::JsonLoader, std::less<>> jsonLoaders;
+  std::map<std::string, Resources::Provider, std::less<>> providers;
+  std::map<std::string, AssetPtr, std::less<>> cache;
+};
+
+Registry& State() {
+  static Registry registry;
+  return registry;
+}
+
+std::filesystem::path DefaultRoot() {
+  if (const char* env = std::getenv("SLOWSTRIKE_CONTENT"); env && *env) return env;
+  std::error_code ec;
+  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) {
+    // build/<preset>/src/app/slowstrike -> walk up until a folder holding content/ is found.
+    for (auto dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
+      if (std::filesystem::is_directory(dir / "content")) return dir / "content";
+    }
+  }
+  return std::filesystem::current_path(ec) / "content";
+}
+
+// The asynchronous loading thread: decodes in request order and hands results back to the main thread.
+class Loader {
+ public:
+  ~Loader() {
+    {
+      std::lock_guard lock(_mutex);
+      _stop = true;
+    }
+    _wake.notify_all();
+    if (_thread.joinable()) _thread.join();
+  }
+
+  void Enqueue(std::shared_ptr<ResourceRequest> request, std::function<void(std::shared_ptr<ResourceRequest>)> job) {
+    {
+      std::lock_guard lock(_mutex);
+      if (!_thread.joinable()) _thread = std::thread([this] { Run(); });
+      _jobs.emplace_back(std::move(request), std::move(job));
+      ++_inFlight;
+    }
+    _wake.notify_all();
+  }
+
+  void WaitIdle() {
+    std::unique_lock lock(_mutex);
+    _idle.wait(lock, [this] { return _inFlight == 0; });
+  }
+
+ private:
+  void Run() {
+    for (;;) {
+      std::pair<std::shared_ptr<ResourceRequest>, std::function<void(std::shared_ptr<ResourceRequest>)>> job;
+      {
+        std::unique_lock lock(_mutex);
+        _wake.wait(lock, [this] { return _stop || !_jobs.empty(); });
+        if (_stop && _jobs.empty()) return;
+        job = std::move(_jobs.front());
+        _jobs.pop_front();
+      }
+      job.second(job.first);
+      {
+        std::lock_guard lock(_mutex);
+        --_inFlight;
+      }
+      _idle.notify_all();
+    }
+  }
+
+  std::mutex _mutex;
+  std::condition_variable _wake;
+  std::condition_variable _idle;
+  std::deque<std::pair<std::shared_ptr<ResourceRequest>, std::function<void(std::shared_ptr<ResourceRequest>)>>> _jobs;
+  int _inFlight = 0;
+  bool _stop = false;
+  std::thread _thread;
+};
+
+Loader& AsyncLoader() {
+  static Loader loader;
+  return loader;
+}
+
+}  // namespace
+
+void Resources::SetContentRoot(std::filesystem::path root) {
+  auto& st = State();
+  std::lock_guard lock(st.mutex);
+  st.root = std::move(root);
+  st.cache.clear();
+}
+
+const std::filesystem::path& Resources::contentRoot() {
+  auto& st = State();
+  std::lock_guard lock(st.mutex);
+  if (st.root.empty()) st.root = DefaultRoot();
+  return st.root;
+}
+
+void Resources::RegisterFileLoader(std::string extension, FileLoader loader) {
+  auto& st = State();
+  std::lock_guard lock(st.mutex);
+  for (auto& [ext, existing] : st.fileLoaders) {
+    if (ext == extension) {
+      existing = std::move(loader);
+      return;
+    }
+  }
+  st.fileLoaders.emplace_back(std::move(extension), std::move(loader));
+}
+
+void Resources::RegisterJsonType(std::string type, JsonLoader loader) {
+  auto& st = State();
+  std::lock_guard lock(st.mutex);
+  st.jsonLoaders[std::move(type)] = std::move(loader);
+}
+
+void Resources::RegisterProvider(std::string resourcePath, Provider provider) {
+  auto& st = State();
+  std::lock_guard lock(st.mutex);
+  st.cache.erase(resourcePath);
+  st.providers[std::move(resourcePath)] = std::move(provider);
+}
+
+AssetPtr Resources::LoadJsonFile(const std::filesystem::path& file, const std::string& resourcePath) {
+  const std::string relative = resourcePath + ".json";
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw ContentError(relative, "", "cannot be opened");
+  std::stringstream text;
+  text << in.rdbuf();
+  nlohmann::ordered_json json;
+  try {
+    json = nlohmann::ordered_json::parse(text.str());
+  } catch (const nlohmann::json::parse_error& e) {
+    throw ContentError(relative, "", std::string("is not valid JSON: ") + e.what());
+  }
+  AssetPtr asset;
+  if (json.is_object() && json.contains("$type")) {
+    if (!json["$type"].is_string()) throw ContentError(relative, "/$type", "must be a string");
+    const std::string type = json["$type"].get<std::string>();
+    JsonLoader loader;
+    {
+      auto& st = State();
+      std::lock_guard lock(st.mutex);
+      auto it = st.jsonLoaders.find(type);
+      if (it == st.jsonLoaders.end()) throw ContentError(relative, "/$type", "unknown asset type \"" + type + "\"");
+      loader = it->second;
+    }
+    asset = loader(json, ContentLocation{relative});
+  } else {
+    if (!json.is_object()) throw ContentError(relative, "", "a template must be a JSON object");
+    asset = std::make_shared<Template>(std::move(json), relative);
+  }
+  if (asset) asset->SetIdentity(resourcePath);
+  return asset;
+}
+
+AssetPtr Resources::LoadUncached(const std::string& path) {
+  Provider provider;
+  std::vector<std::pair<std::string, FileLoader>> fileLoaders;
+  {
+    auto& st = State();
+    std::lock_guard lock(st.mutex);
+    if (auto it = st.providers.find(path); it != st.providers.end()) provider = it->second;
+    fileLoaders = st.fileLoaders;
+  }
+  if (provider) {
+    AssetPtr asset = provider();
+    if (asset) asset->SetIdentity(path);
+    return asset;
+  }
+  // Resource paths never climb out of the content folder.
+  if (path.empty() || path.front() == '/' || path.find("..") != std::string::npos) return nullptr;
+  const auto base = contentRoot() / path;
+  std::error_code ec;
+  auto json = base;
+  json += ".json";
+  if (std::filesystem::is_regular_file(json, ec)) return LoadJsonFile(json, path);
+  for (const auto& [ext, loader] : fileLoaders) {
+    auto file = base;
+    file += ext;
+    if (std::filesystem::is_regular_file(file, ec)) {
+      AssetPtr asset = loader(file, path);
+      if (asset) asset->SetIdentity(path);
+      return asset;
+    }
+  }
+  return nullptr;
+}
+
+AssetPtr Resources::Load(std::string_view path) {
+  auto& st = State();
+  {
+    std::lock_guard lock(st.mutex);
+    if (auto it = st.cache.find(path); it != st.cache.end()) return it->second;
+  }
+  AssetPtr asset;
+  try {
+    asset = LoadUncached(std::string(path));
+  } catch (const std::exception& e) {
+    Log::Error(e.what());
+    return nullptr;
+  }
+  if (asset) {
+    std::lock_guard lock(st.mutex);
+    st.cache.emplace(std::string(path), asset);
+  }
+  return asset;
+}
+
+std::shared_ptr<ResourceRequest> Resources::LoadAsync(std::string path) {
+  auto request = std::make_shared<ResourceRequest>();
+  request->_path = std::move(path);
+  AsyncLoader().Enqueue(request, [](std::shared_ptr<ResourceRequest> req) {
+    AssetPtr asset;
+    bool cached = false;
+    {
+      auto& st = State();
+      std::lock_guard lock(st.mutex);
+      if (auto it = st.cache.find(req->_path); it != st.cache.end()) {
+        asset = it->second;
+        cached = true;
+      }
+    }
+    if (!cached) {
+      try {
+        asset = LoadUncached(req->_path);
+      } catch (const std::exception& e) {
+        Log::Error(e.what());
+      }
+    }
+    MainThread::Post([req, asset] {
+      if (asset) {
+        auto& st = State();
+        std::lock_guard lock(st.mutex);
+        st.cache.emplace(req->_path, asset);  // keeps the first if another load won the race
+        req->_asset = st.cache[req->_path];
+      }
+      req->_done = true;
+    });
+  });
+  return request;
+}
+
+void Resources::Unload(std::string_view path) {
+  auto& st = State();
+  std::lock_guard lock(st.mutex);
+  if (auto it = st.cache.find(path); it != st.cache.end()) st.cache.erase(it);
+}
+
+void Resources::UnloadAll() {
+  auto& st = State();
+  std::lock_guard lock(st.mutex);
+  st.cache.clear();
+}
+
+bool Resources::IsLoaded(std::string_view path) {
+  auto& st = State();
+  std::lock_guard lock(st.mutex);
+  return st.cache.find(path) != st.cache.end();
+}
+
+void Resources::FinishAsyncLoads() {
+  AsyncLoader().WaitIdle();
+  MainThread::Drain();
+}
+
+}  // namespace platform
