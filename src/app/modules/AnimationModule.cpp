@@ -1,0 +1,6 @@
+#include "app/modules/Modules.h"
+
+#include "platform/core/Application.h"
+
+// Nothing to install yet: this module's engine pieces have not landed.
+void InstallAnimation(platform::Application& /*app*/, const AppOptions& /*options*/) {}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/AppOptions.h"
+
+namespace platform {
+class Application;
+}
+
+// Each engine or game module puts its systems into the application and registers the component types that
+// content may name. Called once, in this order, before the boot scene is loaded.
+void InstallWindowAndRender(platform::Application& app, const AppOptions& options);
+void InstallInputAndUi(platform::Application& app, const AppOptions& options);
+void InstallPhysics(platform::Application& app, const AppOptions& options);
+void InstallAnimation(platform::Application& app, const AppOptions& options);
+void InstallTimelineAndCameras(platform::Application& app, const AppOptions& options);
+void InstallAudio(platform::Application& app, const AppOptions& options);
+void InstallServices(platform::Application& app, const AppOptions& options);
+void InstallGame(platform::Application& app, const AppOptions& options);
+
+inline void InstallAllModules(platform::Application& app, const AppOptions& options) {
+  InstallWindowAndRender(app, options);
+  InstallInputAndUi(app, options);
+  InstallPhysics(app, options);
+  InstallAnimation(app, options);
+  InstallTimelineAndCameras(app, options);
+  InstallAudio(app, options);
+  InstallServices(app, options);
+  InstallGame(app, options);
+}
