@@ -11,7 +11,7 @@ struct AppOptions {
   std::optional<std::int64_t> frames;
   std::optional<double> seconds;
   std::optional<float> fixedDt;
-  std::string autoplay;  // empty: off; otherwise the bot's mode ("win", "idle", "block")
+  std::string autoplay;                // empty: off; otherwise the bot's mode ("win", "idle", "block")
   std::optional<std::int32_t> levels;  // stop after this many finished level attempts
   std::string screenshotFile;
   std::int64_t screenshotFrame = -1;

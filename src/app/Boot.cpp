@@ -1,0 +1,66 @@
+#include "app/Boot.h"
+
+#include <clocale>
+#include <cstdio>
+#include <locale>
+
+#include "app/modules/Modules.h"
+#include "platform/core/Application.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/io/PersistentData.h"
+#include "platform/io/PreferenceStore.h"
+#include "platform/resources/Resources.h"
+#include "platform/resources/Template.h"
+
+namespace {
+
+// Saves preferences at the end of any frame that changed them.
+class PreferenceSaver final : public platform::EngineSystem {
+ public:
+  void OnEndOfFrame() override { platform::PreferenceStore::SaveIfChanged(); }
+};
+
+constexpr const char* kBootScene = "Scenes/Boot";
+
+}  // namespace
+
+int RunGame(const AppOptions& options) {
+  using namespace platform;
+  // Numbers are written and read the same way whatever the user's language.
+  std::setlocale(LC_ALL, "C");
+  std::locale::global(std::locale::classic());
+
+  if (!options.logFile.empty() && !Log::SetFile(options.logFile)) {
+    std::fprintf(stderr, "slowstrike: cannot open log file %s\n", options.logFile.c_str());
+    return 1;
+  }
+  if (!options.dataDir.empty()) PersistentData::SetPath(options.dataDir);
+  if (options.seed) Random::Seed(*options.seed);
+
+  Application app;
+  app.SetFixedFrameDelta(options.fixedDt);
+  InstallAllModules(app, options);
+  app.AddSystem<PreferenceSaver>();
+
+  auto boot = Resources::Load<Template>(kBootScene);
+  if (!boot) {
+    Log::Error(std::string("cannot load the boot scene \"") + kBootScene + "\" from " +
+               Resources::contentRoot().string());
+    return 1;
+  }
+  try {
+    boot->Instantiate();
+  } catch (const std::exception& e) {
+    Log::Error(e.what());
+    return 1;
+  }
+
+  Application::RunLimits limits;
+  limits.frames = options.frames;
+  limits.seconds = options.seconds;
+  const int status = app.Run(limits);
+  if (status != 0 && !app.exitReason().empty()) Log::Error(app.exitReason());
+  PreferenceStore::SaveIfChanged();
+  return status;
+}

@@ -1,0 +1,150 @@
+#include "app/CommandLine.h"
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <map>
+
+namespace {
+
+template <class T>
+bool ParseNumber(const std::string& text, T& out) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end && !text.empty();
+}
+
+bool ParseScreen(const std::string& text, AppOptions& o) {
+  // WxH@DPI, e.g. 1080x2340@400
+  const auto x = text.find('x');
+  const auto at = text.find('@');
+  if (x == std::string::npos || at == std::string::npos || at < x) return false;
+  std::int32_t w = 0;
+  std::int32_t h = 0;
+  float dpi = 0.f;
+  if (!ParseNumber(text.substr(0, x), w) || !ParseNumber(text.substr(x + 1, at - x - 1), h) ||
+      !ParseNumber(text.substr(at + 1), dpi)) {
+    return false;
+  }
+  if (w < 16 || h < 16 || w > 16384 || h > 16384 || !(dpi > 0.f) || dpi > 2000.f) return false;
+  o.screenWidth = w;
+  o.screenHeight = h;
+  o.screenDpi = dpi;
+  return true;
+}
+
+}  // namespace
+
+std::string UsageText() {
+  return "usage: slowstrike [--headless] [--render] [--frames N | --seconds S] [--fixed-dt S] "
+         "[--autoplay[=win|idle|block]] [--levels N] [--screenshot FILE --screenshot-frame N] [--data-dir "
+         "DIR] "
+         "[--screen WxH@DPI] [--seed N] [--dev] [--log-file FILE] [--country CC] [--consent-applies] "
+         "[--offline] "
+         "[--ad-fill F] [--analytics-status STATUS]";
+}
+
+bool ParseCommandLine(const std::vector<std::string>& args, AppOptions& o, std::string& error) {
+  using Setter = std::function<bool(const std::string&)>;
+  // Flags that take a value; the value follows as the next argument or after "=".
+  const std::map<std::string, Setter> valued = {
+      {"--frames",
+       [&](const std::string& v) { return ParseNumber(v, o.frames.emplace()) && *o.frames >= 0; }},
+      {"--seconds",
+       [&](const std::string& v) {
+         return ParseNumber(v, o.seconds.emplace()) && std::isfinite(*o.seconds) && *o.seconds >= 0;
+       }},
+      {"--fixed-dt",
+       [&](const std::string& v) {
+         return ParseNumber(v, o.fixedDt.emplace()) && *o.fixedDt > 0.f && *o.fixedDt <= 1.f;
+       }},
+      {"--levels", [&](const std::string& v) { return ParseNumber(v, o.levels.emplace()) && *o.levels > 0; }},
+      {"--screenshot",
+       [&](const std::string& v) {
+         o.screenshotFile = v;
+         return !v.empty();
+       }},
+      {"--screenshot-frame",
+       [&](const std::string& v) { return ParseNumber(v, o.screenshotFrame) && o.screenshotFrame >= 0; }},
+      {"--data-dir",
+       [&](const std::string& v) {
+         o.dataDir = v;
+         return !v.empty();
+       }},
+      {"--screen", [&](const std::string& v) { return ParseScreen(v, o); }},
+      {"--seed", [&](const std::string& v) { return ParseNumber(v, o.seed.emplace()); }},
+      {"--log-file",
+       [&](const std::string& v) {
+         o.logFile = v;
+         return !v.empty();
+       }},
+      {"--country",
+       [&](const std::string& v) {
+         o.country = v;
+         return v.size() == 2;
+       }},
+      {"--ad-fill",
+       [&](const std::string& v) {
+         return ParseNumber(v, o.adFill.emplace()) && *o.adFill >= 0.f && *o.adFill <= 1.f;
+       }},
+      {"--analytics-status",
+       [&](const std::string& v) {
+         o.analyticsStatus = v;
+         return !v.empty();
+       }},
+  };
+  const std::map<std::string, bool*> switches = {
+      {"--headless", &o.headless}, {"--render", &o.render},
+      {"--dev", &o.dev},           {"--consent-applies", &o.consentApplies},
+      {"--offline", &o.offline},
+  };
+
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string flag = args[i];
+    std::string value;
+    bool hasValue = false;
+    if (const auto eq = flag.find('='); eq != std::string::npos && flag.rfind("--", 0) == 0) {
+      value = flag.substr(eq + 1);
+      flag = flag.substr(0, eq);
+      hasValue = true;
+    }
+    if (flag == "--autoplay") {
+      o.autoplay = hasValue ? value : "win";
+      if (o.autoplay != "win" && o.autoplay != "idle" && o.autoplay != "block") {
+        error = "--autoplay: unknown mode \"" + o.autoplay + "\" (win, idle or block)";
+        return false;
+      }
+      continue;
+    }
+    if (auto s = switches.find(flag); s != switches.end()) {
+      if (hasValue) {
+        error = flag + " takes no value";
+        return false;
+      }
+      *s->second = true;
+      continue;
+    }
+    auto v = valued.find(flag);
+    if (v == valued.end()) {
+      error = "unknown flag \"" + args[i] + "\"";
+      return false;
+    }
+    if (!hasValue) {
+      if (i + 1 >= args.size()) {
+        error = flag + " needs a value";
+        return false;
+      }
+      value = args[++i];
+    }
+    if (!v->second(value)) {
+      error = flag + ": bad value \"" + value + "\"";
+      return false;
+    }
+  }
+  if (o.frames && o.seconds) {
+    error = "--frames and --seconds cannot be combined";
+    return false;
+  }
+  if (!o.screenshotFile.empty() && o.screenshotFrame < 0) o.screenshotFrame = 0;
+  return true;
+}
