@@ -27,8 +27,8 @@ class EngineSystem {
 };
 
 // The frame loop, identical for windowed and headless runs:
-// events, time, fixed steps (FixedUpdate, physics), Update and routines, animation, IK, LateUpdate and cameras,
-// render, end of frame (WaitForEndOfFrame routines, destruction).
+// events, time, fixed steps (FixedUpdate, physics), Update and routines, animation, IK, LateUpdate and
+// cameras, render, end of frame (WaitForEndOfFrame routines, destruction).
 class Application {
  public:
   Application();

@@ -6,25 +6,38 @@
 
 namespace platform {
 
-Transform* Component::transform() const { return _gameObject ? _gameObject->transform() : nullptr; }
+Transform* Component::transform() const {
+  return _gameObject ? _gameObject->transform() : nullptr;
+}
 
 void Component::SetEnabled(bool enabled) {
   if (_enabled == enabled) return;
   _enabled = enabled;
-  if (_gameObject && !_gameObject->scene().activationSuspended()) _gameObject->scene().ReconcileObject(*_gameObject);
+  if (_gameObject && !_gameObject->scene().activationSuspended())
+    _gameObject->scene().ReconcileObject(*_gameObject);
 }
 
-bool Component::isActiveAndEnabled() const { return _enabled && _gameObject && _gameObject->activeInHierarchy(); }
+bool Component::isActiveAndEnabled() const {
+  return _enabled && _gameObject && _gameObject->activeInHierarchy();
+}
 
-const std::string& Component::tag() const { return _gameObject->tag(); }
-bool Component::CompareTag(std::string_view tag) const { return _gameObject->CompareTag(tag); }
+const std::string& Component::tag() const {
+  return _gameObject->tag();
+}
+bool Component::CompareTag(std::string_view tag) const {
+  return _gameObject->CompareTag(tag);
+}
 
 CoroutineHandle Component::StartCoroutine(Routine routine) {
   return _gameObject->scene().StartCoroutine(*this, std::move(routine));
 }
 
-void Component::StopCoroutine(CoroutineHandle handle) { _gameObject->scene().StopCoroutine(handle); }
-void Component::StopAllCoroutines() { _gameObject->scene().StopCoroutines(*this); }
+void Component::StopCoroutine(CoroutineHandle handle) {
+  _gameObject->scene().StopCoroutine(handle);
+}
+void Component::StopAllCoroutines() {
+  _gameObject->scene().StopCoroutines(*this);
+}
 
 void Destroy(Object* object) {
   if (!object) return;

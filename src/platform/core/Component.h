@@ -23,9 +23,9 @@ struct CoroutineHandle {
 };
 
 // Behaviour attached to a game object. Every hook is optional. Order of life: Awake (once, when the object is
-// first active), OnEnable, Start (before the first FixedUpdate/Update), the per-frame hooks while the component
-// is enabled and its object active in the hierarchy, OnDisable, OnDestroy (at the end of the frame in which
-// Destroy was called). Exceptions escaping a hook are logged by the engine and the frame goes on.
+// first active), OnEnable, Start (before the first FixedUpdate/Update), the per-frame hooks while the
+// component is enabled and its object active in the hierarchy, OnDisable, OnDestroy (at the end of the frame
+// in which Destroy was called). Exceptions escaping a hook are logged by the engine and the frame goes on.
 class Component : public Object {
  public:
   Component() = default;
@@ -103,12 +103,14 @@ constexpr std::uint8_t HookMaskOf() {
     mask |= Component::kUpdate;
   }
   if constexpr (requires { &T::LateUpdate; }) {
-    if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>) mask |= Component::kLateUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>)
+      mask |= Component::kLateUpdate;
   } else {
     mask |= Component::kLateUpdate;
   }
   if constexpr (requires { &T::FixedUpdate; }) {
-    if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>) mask |= Component::kFixedUpdate;
+    if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>)
+      mask |= Component::kFixedUpdate;
   } else {
     mask |= Component::kFixedUpdate;
   }

@@ -28,7 +28,9 @@ GameObject::~GameObject() {
   while (!_components.empty()) _components.pop_back();
 }
 
-void GameObject::SetLayer(std::int32_t layer) { _layer = std::clamp<std::int32_t>(layer, 0, 31); }
+void GameObject::SetLayer(std::int32_t layer) {
+  _layer = std::clamp<std::int32_t>(layer, 0, 31);
+}
 
 void GameObject::SetActive(bool active) {
   if (_activeSelf == active) return;

@@ -88,15 +88,24 @@ const char* ToString(LogType type) {
   return "Log";
 }
 
-void Log::Info(std::string_view message) { Write(LogType::Log, message); }
-void Log::Warning(std::string_view message) { Write(LogType::Warning, message); }
-void Log::Error(std::string_view message) { Write(LogType::Error, message); }
-void Log::Assert(std::string_view message) { Write(LogType::Assert, message); }
+void Log::Info(std::string_view message) {
+  Write(LogType::Log, message);
+}
+void Log::Warning(std::string_view message) {
+  Write(LogType::Warning, message);
+}
+void Log::Error(std::string_view message) {
+  Write(LogType::Error, message);
+}
+void Log::Assert(std::string_view message) {
+  Write(LogType::Assert, message);
+}
 
 void Log::Exception(const std::exception& error, std::string_view where) {
   int status = 0;
   const char* raw = typeid(error).name();
-  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(raw, nullptr, nullptr, &status), std::free);
+  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(raw, nullptr, nullptr, &status),
+                                                   std::free);
   std::string message = status == 0 && demangled ? demangled.get() : raw;
   message += ": ";
   message += error.what();
@@ -199,8 +208,8 @@ std::string Log::CaptureStackTrace(int skip) {
     if (open != std::string::npos && plus != std::string::npos && plus > open + 1) {
       std::string mangled = entry.substr(open + 1, plus - open - 1);
       int status = 0;
-      std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status),
-                                                  std::free);
+      std::unique_ptr<char, void (*)(void*)> name(
+          abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status), std::free);
       if (status == 0 && name) entry = name.get();
     }
     out += "  at ";

@@ -16,7 +16,8 @@ const char* ToString(LogType type);
 // are queued and delivered by the Application at the start of the next frame.
 class Log {
  public:
-  using Listener = std::function<void(const std::string& message, const std::string& stackTrace, LogType type)>;
+  using Listener =
+      std::function<void(const std::string& message, const std::string& stackTrace, LogType type)>;
 
   static void Info(std::string_view message);
   static void Warning(std::string_view message);
@@ -31,7 +32,8 @@ class Log {
   static int AddListener(Listener listener);
   static void RemoveListener(int id);
 
-  // Mirror every line into this file (appending); empty path closes it. Returns false when it cannot be opened.
+  // Mirror every line into this file (appending); empty path closes it. Returns false when it cannot be
+  // opened.
   static bool SetFile(const std::string& path);
   // When off, only errors, asserts and exceptions reach standard error (tests keep quiet); listeners and the
   // log file still see every line.

@@ -12,10 +12,13 @@ glm::quat Euler(float x, float y, float z) {
   return qy * qx * qz;
 }
 
-glm::quat Euler(const glm::vec3& degrees) { return Euler(degrees.x, degrees.y, degrees.z); }
+glm::quat Euler(const glm::vec3& degrees) {
+  return Euler(degrees.x, degrees.y, degrees.z);
+}
 
 glm::vec3 ToEuler(const glm::quat& q) {
-  // Inverse of Euler(): R = Ry * Rx * Rz, so m[2][1] (row 1, column 2 in glm's column-major terms) is -sin(x).
+  // Inverse of Euler(): R = Ry * Rx * Rz, so m[2][1] (row 1, column 2 in glm's column-major terms) is
+  // -sin(x).
   const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
   const float sx = std::clamp(-m[2][1], -1.f, 1.f);
   float x = std::asin(sx);
@@ -77,9 +80,15 @@ float Angle(const glm::quat& a, const glm::quat& b) {
   return d > 1.f - 1e-6f ? 0.f : glm::degrees(2.f * std::acos(d));
 }
 
-float Clamp01(float v) { return std::clamp(v, 0.f, 1.f); }
-float Lerp(float a, float b, float t) { return a + (b - a) * Clamp01(t); }
-float InverseLerp(float a, float b, float v) { return a != b ? Clamp01((v - a) / (b - a)) : 0.f; }
+float Clamp01(float v) {
+  return std::clamp(v, 0.f, 1.f);
+}
+float Lerp(float a, float b, float t) {
+  return a + (b - a) * Clamp01(t);
+}
+float InverseLerp(float a, float b, float v) {
+  return a != b ? Clamp01((v - a) / (b - a)) : 0.f;
+}
 
 float MoveTowards(float current, float target, float maxDelta) {
   if (std::abs(target - current) <= maxDelta) return target;

@@ -12,6 +12,8 @@ Object::Object() : _liveness(std::make_shared<detail::Liveness>()), _instanceId(
   _liveness->object = this;
 }
 
-Object::~Object() { _liveness->object = nullptr; }
+Object::~Object() {
+  _liveness->object = nullptr;
+}
 
 }  // namespace platform

@@ -51,8 +51,7 @@ class Ref {
     if (object) _liveness = static_cast<const Object*>(object)->liveness();
   }
   template <class U>
-    requires std::is_convertible_v<U*, T*>
-  Ref(const Ref<U>& other) : Ref(other.get()) {}
+  requires std::is_convertible_v<U*, T*> Ref(const Ref<U>& other) : Ref(other.get()) {}
 
   T* get() const {
     if (!_liveness || !_liveness->object) return nullptr;

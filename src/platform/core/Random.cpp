@@ -7,7 +7,9 @@ std::mt19937& Random::engine() {
   return engine;
 }
 
-void Random::Seed(std::uint32_t seed) { engine().seed(seed); }
+void Random::Seed(std::uint32_t seed) {
+  engine().seed(seed);
+}
 
 std::int32_t Random::Range(std::int32_t minInclusive, std::int32_t maxExclusive) {
   if (maxExclusive <= minInclusive) return minInclusive;
@@ -21,6 +23,8 @@ float Random::Range(float minInclusive, float maxInclusive) {
   return d(engine());
 }
 
-float Random::value() { return Range(0.f, 1.f); }
+float Random::value() {
+  return Range(0.f, 1.f);
+}
 
 }  // namespace platform

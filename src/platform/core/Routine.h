@@ -12,8 +12,8 @@ namespace platform {
 
 class Routine;
 
-// What a routine handed over at its last yield: nothing (resume me next step), a nested routine (run it to its
-// end first), or any other value, which each runner treats as it documents.
+// What a routine handed over at its last yield: nothing (resume me next step), a nested routine (run it to
+// its end first), or any other value, which each runner treats as it documents.
 class RoutineValue {
  public:
   enum class Kind : std::uint8_t { Empty, Nested, Other };
@@ -48,11 +48,11 @@ class RoutineValue {
 //     for (int i = 0; i < 3; ++i) { r.Toggle(); co_yield nullptr; }
 //   }
 //
-// `co_yield nullptr` suspends until the next step, `co_yield OtherRoutine()` nests, `co_yield value` hands over
-// any other value. A Routine is a shared reference to one coroutine: copies step the same sequence, and the
-// coroutine lives as long as any copy does. Copying and stepping never allocate; only creating a coroutine does.
-// Lambdas with captures must not be coroutines (their captures die with the lambda object); use functions whose
-// parameters are taken by value.
+// `co_yield nullptr` suspends until the next step, `co_yield OtherRoutine()` nests, `co_yield value` hands
+// over any other value. A Routine is a shared reference to one coroutine: copies step the same sequence, and
+// the coroutine lives as long as any copy does. Copying and stepping never allocate; only creating a
+// coroutine does. Lambdas with captures must not be coroutines (their captures die with the lambda object);
+// use functions whose parameters are taken by value.
 class Routine {
  public:
   struct promise_type;
@@ -122,8 +122,8 @@ struct Routine::promise_type {
     return {};
   }
   template <class T>
-    requires(!std::is_same_v<std::decay_t<T>, Routine> && !std::is_same_v<std::decay_t<T>, std::nullptr_t>)
-  std::suspend_always yield_value(T&& value) {
+  requires(!std::is_same_v<std::decay_t<T>, Routine> &&
+           !std::is_same_v<std::decay_t<T>, std::nullptr_t>) std::suspend_always yield_value(T&& value) {
     Clear();
     current._kind = RoutineValue::Kind::Other;
     current._other = std::forward<T>(value);
@@ -137,7 +137,9 @@ struct Routine::promise_type {
   }
 };
 
-inline Routine::Routine(Handle handle) : _handle(handle) { Retain(); }
+inline Routine::Routine(Handle handle) : _handle(handle) {
+  Retain();
+}
 inline void Routine::Retain() {
   if (_handle) ++_handle.promise().refs;
 }
@@ -145,7 +147,9 @@ inline void Routine::Release() {
   if (_handle && --_handle.promise().refs == 0) _handle.destroy();
   _handle = nullptr;
 }
-inline bool Routine::done() const { return !_handle || _handle.done(); }
+inline bool Routine::done() const {
+  return !_handle || _handle.done();
+}
 
 // Yielded to the engine scheduler: resume after the frame has been rendered.
 struct WaitForEndOfFrame {};

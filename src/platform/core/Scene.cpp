@@ -1,7 +1,7 @@
 #include "platform/core/Scene.h"
 
-#include <algorithm>
 #include <cxxabi.h>
+#include <algorithm>
 #include <typeinfo>
 
 #include "platform/core/GameObject.h"
@@ -84,7 +84,9 @@ GameObject* Scene::Find(std::string_view path) const {
   return nullptr;
 }
 
-void Scene::AddRoot(Transform* t) { _roots.push_back(t); }
+void Scene::AddRoot(Transform* t) {
+  _roots.push_back(t);
+}
 
 void Scene::RemoveRoot(Transform* t) {
   auto it = std::find(_roots.begin(), _roots.end(), t);
@@ -217,15 +219,18 @@ void Scene::RunHookList(int list, Hook&& hook, const char* where) {
 }
 
 void Scene::FixedUpdate() {
-  RunHookList(2, [](Component& c) { c.FixedUpdate(); }, "FixedUpdate");
+  RunHookList(
+      2, [](Component& c) { c.FixedUpdate(); }, "FixedUpdate");
 }
 
 void Scene::Update() {
-  RunHookList(0, [](Component& c) { c.Update(); }, "Update");
+  RunHookList(
+      0, [](Component& c) { c.Update(); }, "Update");
 }
 
 void Scene::LateUpdate() {
-  RunHookList(1, [](Component& c) { c.LateUpdate(); }, "LateUpdate");
+  RunHookList(
+      1, [](Component& c) { c.LateUpdate(); }, "LateUpdate");
 }
 
 void Scene::BroadcastApplicationPause(bool paused) {

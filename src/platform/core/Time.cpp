@@ -28,13 +28,17 @@ void Time::BeginFrame(float unscaledDelta) {
   ++s.frameCount;
 }
 
-void Time::BeginFixedStep() { s.inFixedStep = true; }
+void Time::BeginFixedStep() {
+  s.inFixedStep = true;
+}
 
 void Time::EndFixedStep() {
   s.inFixedStep = false;
   s.fixedTime += s.fixedDeltaTime;
 }
 
-void Time::Reset() { s = State{}; }
+void Time::Reset() {
+  s = State{};
+}
 
 }  // namespace platform

@@ -5,8 +5,8 @@
 namespace platform {
 
 // The engine clock. The Application advances it once per frame; everything reads it.
-// Game time runs at `timeScale` and is limited by `maximumDeltaTime`; unscaled time is the real (or fixed) frame
-// delta. Inside a fixed step `deltaTime()` answers the fixed delta, as physics code expects.
+// Game time runs at `timeScale` and is limited by `maximumDeltaTime`; unscaled time is the real (or fixed)
+// frame delta. Inside a fixed step `deltaTime()` answers the fixed delta, as physics code expects.
 class Time {
  public:
   static float timeScale() { return s.timeScale; }

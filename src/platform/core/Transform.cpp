@@ -63,10 +63,16 @@ void Transform::SetLocalPositionAndRotation(const glm::vec3& p, const glm::quat&
   MarkDirty();
 }
 
-glm::vec3 Transform::localEulerAngles() const { return math::ToEuler(_localRotation); }
-void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { SetLocalRotation(math::Euler(degrees)); }
+glm::vec3 Transform::localEulerAngles() const {
+  return math::ToEuler(_localRotation);
+}
+void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
+  SetLocalRotation(math::Euler(degrees));
+}
 
-glm::vec3 Transform::position() const { return glm::vec3(localToWorldMatrix()[3]); }
+glm::vec3 Transform::position() const {
+  return glm::vec3(localToWorldMatrix()[3]);
+}
 
 glm::quat Transform::rotation() const {
   Clean();
@@ -89,8 +95,12 @@ void Transform::SetPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
   }
 }
 
-glm::vec3 Transform::eulerAngles() const { return math::ToEuler(rotation()); }
-void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(math::Euler(degrees)); }
+glm::vec3 Transform::eulerAngles() const {
+  return math::ToEuler(rotation());
+}
+void Transform::SetEulerAngles(const glm::vec3& degrees) {
+  SetRotation(math::Euler(degrees));
+}
 
 glm::vec3 Transform::lossyScale() const {
   // The product of the local scales up the chain: exact without rotated non-uniform scale, as is usual.
@@ -99,16 +109,24 @@ glm::vec3 Transform::lossyScale() const {
   return s;
 }
 
-glm::vec3 Transform::forward() const { return rotation() * math::kForward; }
-glm::vec3 Transform::up() const { return rotation() * math::kUp; }
-glm::vec3 Transform::right() const { return rotation() * math::kRight; }
+glm::vec3 Transform::forward() const {
+  return rotation() * math::kForward;
+}
+glm::vec3 Transform::up() const {
+  return rotation() * math::kUp;
+}
+glm::vec3 Transform::right() const {
+  return rotation() * math::kRight;
+}
 
 const glm::mat4& Transform::localToWorldMatrix() const {
   Clean();
   return _localToWorld;
 }
 
-glm::mat4 Transform::worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+glm::mat4 Transform::worldToLocalMatrix() const {
+  return glm::inverse(localToWorldMatrix());
+}
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
   return glm::vec3(localToWorldMatrix() * glm::vec4(p, 1.f));
@@ -123,8 +141,12 @@ glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
   return glm::vec3(glm::inverse(m) * glm::vec4(p, 1.f));
 }
 
-glm::vec3 Transform::TransformDirection(const glm::vec3& d) const { return rotation() * d; }
-glm::vec3 Transform::InverseTransformDirection(const glm::vec3& d) const { return glm::inverse(rotation()) * d; }
+glm::vec3 Transform::TransformDirection(const glm::vec3& d) const {
+  return rotation() * d;
+}
+glm::vec3 Transform::InverseTransformDirection(const glm::vec3& d) const {
+  return glm::inverse(rotation()) * d;
+}
 glm::vec3 Transform::TransformVector(const glm::vec3& v) const {
   return glm::vec3(localToWorldMatrix() * glm::vec4(v, 0.f));
 }

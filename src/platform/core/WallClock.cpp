@@ -16,7 +16,9 @@ void WallClock::Advance(std::chrono::duration<double> by) {
   gOffsetMicros += std::chrono::duration_cast<std::chrono::microseconds>(by).count();
 }
 
-void WallClock::ResetOffset() { gOffsetMicros = 0; }
+void WallClock::ResetOffset() {
+  gOffsetMicros = 0;
+}
 
 double WallClock::SecondsBetween(TimePoint from, TimePoint to) {
   return std::chrono::duration<double>(to - from).count();

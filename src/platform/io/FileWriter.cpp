@@ -105,6 +105,8 @@ void FileWriter::AppendLine(std::filesystem::path file, std::string line, Done d
   TheWorker().Enqueue(Job{std::move(file), std::move(line), true, std::move(done)});
 }
 
-void FileWriter::Flush() { TheWorker().Flush(); }
+void FileWriter::Flush() {
+  TheWorker().Flush();
+}
 
 }  // namespace platform

@@ -21,18 +21,23 @@ std::filesystem::path& Stored() {
 }
 
 std::filesystem::path DefaultPath() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "slowstrike";
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    return std::filesystem::path(xdg) / "slowstrike";
   if (const char* home = std::getenv("HOME"); home && *home) {
     return std::filesystem::path(home) / ".local" / "share" / "slowstrike";
   }
   return std::filesystem::current_path() / "slowstrike-data";
 }
 
-[[noreturn]] void ThrowErrno(const std::string& what) { throw std::system_error(errno, std::generic_category(), what); }
+[[noreturn]] void ThrowErrno(const std::string& what) {
+  throw std::system_error(errno, std::generic_category(), what);
+}
 
 }  // namespace
 
-void PersistentData::SetPath(std::filesystem::path path) { Stored() = std::move(path); }
+void PersistentData::SetPath(std::filesystem::path path) {
+  Stored() = std::move(path);
+}
 
 const std::filesystem::path& PersistentData::path() {
   auto& p = Stored();
@@ -46,7 +51,8 @@ std::filesystem::path PersistentData::Resolve(std::string_view relative) {
     throw std::invalid_argument("not a path inside the data folder: \"" + std::string(relative) + "\"");
   }
   for (const auto& part : rel) {
-    if (part == "..") throw std::invalid_argument("not a path inside the data folder: \"" + std::string(relative) + "\"");
+    if (part == "..")
+      throw std::invalid_argument("not a path inside the data folder: \"" + std::string(relative) + "\"");
   }
   return path() / rel;
 }
@@ -94,7 +100,8 @@ std::optional<std::string> AtomicFile::Read(const std::filesystem::path& file) {
   std::error_code ec;
   if (!std::filesystem::exists(file, ec)) return std::nullopt;
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::system_error(errno ? errno : EIO, std::generic_category(), "cannot read " + file.string());
+  if (!in)
+    throw std::system_error(errno ? errno : EIO, std::generic_category(), "cannot read " + file.string());
   std::stringstream text;
   text << in.rdbuf();
   if (in.bad()) throw std::system_error(EIO, std::generic_category(), "cannot read " + file.string());

@@ -82,7 +82,9 @@ std::int32_t PreferenceStore::GetInt(std::string_view key, std::int32_t fallback
   return ec == std::errc() && end == text.data() + text.size() && !text.empty() ? v : fallback;
 }
 
-void PreferenceStore::SetInt(std::string_view key, std::int32_t value) { SetString(key, std::to_string(value)); }
+void PreferenceStore::SetInt(std::string_view key, std::int32_t value) {
+  SetString(key, std::to_string(value));
+}
 
 float PreferenceStore::GetFloat(std::string_view key, float fallback) {
   const std::string text = GetString(key, "");

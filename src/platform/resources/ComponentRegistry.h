@@ -32,7 +32,7 @@ class ComponentRegistry {
     type.name = name;
     type.create = [] { return std::unique_ptr<Component>(std::make_unique<T>()); };
     type.hooks = detail::HookMaskOf<T>();
-    if constexpr (requires(FieldSet<T>& f) { T::Describe(f); }) {
+    if constexpr (requires(FieldSet<T> & f) { T::Describe(f); }) {
       type.readFields = [](Component& c, const Json& j, ContentReader& r, const std::string& path) {
         static const FieldSet<T> fields = [] {
           FieldSet<T> f;

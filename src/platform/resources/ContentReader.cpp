@@ -90,6 +90,8 @@ void Read(const Json& j, glm::quat& out, ContentReader& r, const std::string& pa
   out = q / len;
 }
 
-void Read(const Json& j, Json& out, ContentReader&, const std::string&) { out = j; }
+void Read(const Json& j, Json& out, ContentReader&, const std::string&) {
+  out = j;
+}
 
 }  // namespace platform::content

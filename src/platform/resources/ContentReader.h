@@ -97,7 +97,10 @@ class FieldSet {
 
 // Plain records read from content declare `static void Describe(platform::FieldSet<Record>&)`.
 template <class R>
-concept DescribedRecord = requires(FieldSet<R>& f) { R::Describe(f); } && !std::is_base_of_v<Object, R>;
+concept DescribedRecord = requires(FieldSet<R>& f) {
+  R::Describe(f);
+}
+&&!std::is_base_of_v<Object, R>;
 
 template <class R>
 const FieldSet<R>& RecordFields() {
@@ -125,7 +128,7 @@ void Read(const Json& j, glm::quat& out, ContentReader& r, const std::string& pa
 void Read(const Json& j, Json& out, ContentReader& r, const std::string& path);
 
 template <class E>
-  requires std::is_enum_v<E>
+requires std::is_enum_v<E>
 void Read(const Json& j, E& out, ContentReader& r, const std::string& path) {
   if (j.is_number_integer()) {
     out = static_cast<E>(j.get<std::int64_t>());
@@ -165,7 +168,7 @@ void Read(const Json& j, Ref<T>& out, ContentReader& r, const std::string& path)
 
 // An asset by resource path.
 template <class A>
-  requires std::is_base_of_v<Asset, A>
+requires std::is_base_of_v<Asset, A>
 void Read(const Json& j, std::shared_ptr<A>& out, ContentReader& r, const std::string& path) {
   if (j.is_null()) {
     out = nullptr;
@@ -180,7 +183,7 @@ void Read(const Json& j, std::shared_ptr<A>& out, ContentReader& r, const std::s
 }
 
 template <class R>
-  requires DescribedRecord<R>
+requires DescribedRecord<R>
 void Read(const Json& j, R& out, ContentReader& r, const std::string& path) {
   if (!j.is_object()) r.Fail(path, "expected an object");
   RecordFields<R>().ReadAll(out, j, r, path);

@@ -1,5 +1,6 @@
 #include "platform/resources/Resources.h"
 
+#include <unistd.h>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -8,7 +9,6 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "platform/core/Log.h"
@@ -58,7 +58,8 @@ class Loader {
     if (_thread.joinable()) _thread.join();
   }
 
-  void Enqueue(std::shared_ptr<ResourceRequest> request, std::function<void(std::shared_ptr<ResourceRequest>)> job) {
+  void Enqueue(std::shared_ptr<ResourceRequest> request,
+               std::function<void(std::shared_ptr<ResourceRequest>)> job) {
     {
       std::lock_guard lock(_mutex);
       if (!_thread.joinable()) _thread = std::thread([this] { Run(); });
@@ -96,7 +97,9 @@ class Loader {
   std::mutex _mutex;
   std::condition_variable _wake;
   std::condition_variable _idle;
-  std::deque<std::pair<std::shared_ptr<ResourceRequest>, std::function<void(std::shared_ptr<ResourceRequest>)>>> _jobs;
+  std::deque<
+      std::pair<std::shared_ptr<ResourceRequest>, std::function<void(std::shared_ptr<ResourceRequest>)>>>
+      _jobs;
   int _inFlight = 0;
   bool _stop = false;
   std::thread _thread;
@@ -169,7 +172,8 @@ AssetPtr Resources::LoadJsonFile(const std::filesystem::path& file, const std::s
       auto& st = State();
       std::lock_guard lock(st.mutex);
       auto it = st.jsonLoaders.find(type);
-      if (it == st.jsonLoaders.end()) throw ContentError(relative, "/$type", "unknown asset type \"" + type + "\"");
+      if (it == st.jsonLoaders.end())
+        throw ContentError(relative, "/$type", "unknown asset type \"" + type + "\"");
       loader = it->second;
     }
     asset = loader(json, ContentLocation{relative});

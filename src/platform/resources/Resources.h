@@ -47,8 +47,10 @@ class Resources {
   // parent folder or the working directory.
   static const std::filesystem::path& contentRoot();
 
-  using FileLoader = std::function<AssetPtr(const std::filesystem::path& file, const std::string& resourcePath)>;
-  using JsonLoader = std::function<AssetPtr(const nlohmann::ordered_json& json, const ContentLocation& where)>;
+  using FileLoader =
+      std::function<AssetPtr(const std::filesystem::path& file, const std::string& resourcePath)>;
+  using JsonLoader =
+      std::function<AssetPtr(const nlohmann::ordered_json& json, const ContentLocation& where)>;
   using Provider = std::function<AssetPtr()>;
 
   // Loaders may run on the loading thread (LoadAsync): they must not touch scene objects.

@@ -26,7 +26,8 @@ class Builder {
     for (auto it = j.begin(); it != j.end(); ++it) {
       const std::string& key = it.key();
       if (key == "name" || key == "components" || key == "children") continue;
-      if (!ApplyProperty(*go, key, it.value(), reader, path)) reader.Fail(path + "/" + key, "unknown property");
+      if (!ApplyProperty(*go, key, it.value(), reader, path))
+        reader.Fail(path + "/" + key, "unknown property");
     }
     if (j.contains("components")) AddComponents(*go, j["components"], reader, path + "/components");
     if (j.contains("children")) AddChildren(*go, j["children"], reader, path + "/children");
@@ -90,12 +91,14 @@ class Builder {
     }
   }
 
-  static void AddComponents(GameObject& go, const Json& list, ContentReader& reader, const std::string& path) {
+  static void AddComponents(GameObject& go, const Json& list, ContentReader& reader,
+                            const std::string& path) {
     if (!list.is_array()) reader.Fail(path, "expected an array");
     for (std::size_t i = 0; i < list.size(); ++i) {
       const std::string at = path + "/" + std::to_string(i);
       const Json& c = list[i];
-      if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) reader.Fail(at, "expected {\"type\": ...}");
+      if (!c.is_object() || !c.contains("type") || !c["type"].is_string())
+        reader.Fail(at, "expected {\"type\": ...}");
       const std::string typeName = c["type"].get<std::string>();
       const ComponentType* type = ComponentRegistry::Find(typeName);
       if (!type) reader.Fail(at + "/type", "unknown component type \"" + typeName + "\"");
@@ -140,7 +143,8 @@ class Builder {
     return go;
   }
 
-  void ApplyOverrides(GameObject& nestedRoot, const Json& overrides, ContentReader& reader, const std::string& path) {
+  void ApplyOverrides(GameObject& nestedRoot, const Json& overrides, ContentReader& reader,
+                      const std::string& path) {
     if (!overrides.is_object()) reader.Fail(path, "expected an object keyed by object path");
     for (auto it = overrides.begin(); it != overrides.end(); ++it) {
       const std::string at = path + "/" + it.key();
@@ -158,7 +162,8 @@ class Builder {
     }
   }
 
-  static void OverrideComponents(GameObject& go, const Json& byType, ContentReader& reader, const std::string& path) {
+  static void OverrideComponents(GameObject& go, const Json& byType, ContentReader& reader,
+                                 const std::string& path) {
     if (!byType.is_object()) reader.Fail(path, "expected an object keyed by component type");
     for (auto it = byType.begin(); it != byType.end(); ++it) {
       const std::string at = path + "/" + it.key();

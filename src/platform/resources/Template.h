@@ -17,11 +17,12 @@ class Transform;
 //     "components": [ { "type": "Enemy", "enabled": true, "_hp": 3, "_body": "Body/Hips" } ],
 //     "children": [ { ... }, { "template": "Prefabs/Sword", "name": "Sword",
 //                             "overrides": { "Blade": { "active": false,
-//                                                       "components": { "MeshRenderer": { "_material": "..." } } } } } ] }
+//                                                       "components": { "MeshRenderer": { "_material": "..."
+//                                                       } } } } } ] }
 //
 // Component fields name objects of the same template by path from its root and assets by resource path.
-// A child with "template" instantiates another template there; its own properties, "overrides" (by path inside
-// the nested tree), extra "components" and "children" are applied on top.
+// A child with "template" instantiates another template there; its own properties, "overrides" (by path
+// inside the nested tree), extra "components" and "children" are applied on top.
 class Template : public Asset {
  public:
   Template(Json json, std::string file) : _json(std::move(json)), _file(std::move(file)) {}
