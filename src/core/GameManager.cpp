@@ -1,0 +1,110 @@
+#include "core/GameManager.h"
+
+#include <stdexcept>
+
+#include "core/LevelManager.h"
+#include "level/EffectManager.h"
+#include "level/Level.h"
+#include "platform/core/Application.h"
+#include "platform/core/Log.h"
+#include "presentation/CameraManager.h"
+#include "presentation/DebugManager.h"
+#include "presentation/UiManager.h"
+#include "services/SystemService.h"
+
+using platform::Log;
+
+platform::Ref<GameManager> GameManager::instance;
+
+namespace {
+// The managers are wired in the boot scene; a missing one is a content mistake worth a clear message.
+template <class T>
+T& Require(const platform::Ref<T>& ref, const char* field) {
+  if (!ref) throw std::logic_error(std::string("GameManager: the boot scene does not set ") + field);
+  return *ref;
+}
+}  // namespace
+
+void GameManager::Describe(platform::FieldSet<GameManager>& fields) {
+  fields.Field("_camera", &GameManager::_camera)
+      .Field("_level", &GameManager::_level)
+      .Field("_effect", &GameManager::_effect)
+      .Field("_ui", &GameManager::_ui)
+      .Field("_debug", &GameManager::_debug);
+}
+
+void GameManager::Initialize(std::shared_ptr<Data> data) {
+  Log::Info("[GameManager.CoInitialize]");
+  instance = this;
+  _data = std::move(data);
+  Require(_camera, "_camera").Initialize(*_data);
+  Require(_level, "_level").Initialize(*_data);
+  Require(_effect, "_effect").Initialize(*_data);
+  Require(_ui, "_ui").Initialize(*_data);
+  Require(_debug, "_debug").Initialize();
+}
+
+void GameManager::StartGame(Vorlan::HyperCasual::SystemService* system) {
+  GameData& game = *_data->game;
+  game.system = system;
+  game.camera = _camera;
+  game.effect = _effect;
+  game.debug = _debug;
+  game.ui = _ui;
+  game.maxLevel = Require(_level, "_level").maxLevel();
+}
+
+Routine GameManager::CoStartLevel() {
+  Data& data = *_data;
+  Log::Info("[GameManager.CoStartLevel] Level:" + std::to_string(data.user->level));
+  data.user->Save();
+
+  std::string failure;
+  try {
+    _level->StartLevel(data);
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (!failure.empty()) {
+    // No level can be played from this content: stop the program with the reason rather than retrying
+    // every frame.
+    Log::Error(failure);
+    if (auto* app = platform::Application::instance()) app->Quit(1, failure);
+    for (;;) co_yield nullptr;
+  }
+  _camera->StartLevel(data);
+  _ui->StartLevel(data);
+  _debug->StartLevel(data);
+  Vorlan::HyperCasual::SystemService* system = data.game->system.get();
+  if (system) system->OnLevelStart();
+
+  co_yield data.level->root->CoStartLevel(data);
+
+  LevelData& level = *data.level;
+  if (level.cleared) {
+    data.user->ClearLevel();
+    if (system) system->OnLevelEnd();
+  } else if (level.failed || level.retry) {
+    data.user->Save();
+    if (system) system->OnLevelFail();
+  }
+
+  if (!data.game->editorMode && data.game->ad.RequestInterstitial()) {
+    Log::Info("[GameManager.CoStartLevel] インステを表示します");
+    if (system) co_yield system->CoShowInterstitial();
+    data.game->ad.OnCompleteShowInterstitial();
+  }
+}
+
+CameraManager* GameManager::camera() const {
+  return _camera.get();
+}
+LevelManager* GameManager::level() const {
+  return _level.get();
+}
+
+void GameManager::ManualLateUpdate(Data& data) {
+  if (!data.level || !data.level->root) return;
+  data.level->root->ManualLateUpdate(data);
+  if (_camera) _camera->ManualLateUpdate(data);
+}

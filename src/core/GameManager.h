@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+
+#include "core/Data.h"
+#include "platform/core/Component.h"
+#include "platform/resources/ContentReader.h"
+
+class LevelManager;
+
+// Holds the other managers, plays one level attempt after another, books each outcome in the saved progress,
+// reports it to the system service and asks for an interstitial between attempts.
+class GameManager final : public platform::Component {
+ public:
+  static void Describe(platform::FieldSet<GameManager>& fields);
+
+  static platform::Ref<GameManager> instance;
+
+  void Initialize(std::shared_ptr<Data> data);
+  void StartGame(Vorlan::HyperCasual::SystemService* system);
+  // One attempt at the current level.
+  Routine CoStartLevel();
+  void UpdateEvent() {}
+  void ManualUpdate() {}
+  void ManualLateUpdate(Data& data);
+
+  Data& data() const { return *_data; }
+  CameraManager* camera() const;
+  LevelManager* level() const;
+
+ private:
+  platform::Ref<CameraManager> _camera;
+  platform::Ref<LevelManager> _level;
+  platform::Ref<EffectManager> _effect;
+  platform::Ref<UiManager> _ui;
+  platform::Ref<DebugManager> _debug;
+  std::shared_ptr<Data> _data;
+};

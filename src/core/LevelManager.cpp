@@ -1,0 +1,54 @@
+#include "core/LevelManager.h"
+
+#include <stdexcept>
+
+#include "level/Level.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/resources/Resources.h"
+#include "platform/resources/Template.h"
+
+void LevelManager::Describe(platform::FieldSet<LevelManager>& fields) {
+  fields.Field("_levelList", &LevelManager::_levelList);
+}
+
+void LevelManager::Initialize(Data& data) {
+  for (platform::Transform* child : transform()->children()) platform::Destroy(child->gameObject());
+  auto filtered = std::make_shared<LevelList>();
+  if (_levelList) {
+    const bool white = data.user->testWhite;
+    for (const auto& name : _levelList->names) {
+      if ((name.find("white") != std::string::npos) == white) filtered->names.push_back(name);
+    }
+  }
+  _levelList = std::move(filtered);
+}
+
+std::string LevelManager::GetLevelName(std::int32_t level) const {
+  const std::int32_t count = maxLevel();
+  if (count == 0) throw std::runtime_error("[LevelManager] the level list has no level for this player");
+  return _levelList->names[static_cast<std::size_t>(level % count)];
+}
+
+std::shared_ptr<platform::Template> LevelManager::GetLevelPrefab(std::int32_t level) const {
+  const std::string path = "Levels/" + GetLevelName(level) + "/Level";
+  platform::Log::Info(path);
+  return platform::Resources::Load<platform::Template>(path);
+}
+
+void LevelManager::StartLevel(Data& data) {
+  auto prefab = GetLevelPrefab(data.user->level);
+  if (!prefab)
+    throw std::runtime_error("[LevelManager] no level template for \"" + GetLevelName(data.user->level) +
+                             "\"");
+  for (platform::Transform* child : transform()->children()) platform::Destroy(child->gameObject());
+  data.level = std::make_shared<LevelData>();
+  data.level->name = GetLevelName(data.user->level);
+  platform::GameObject* instance = prefab->Instantiate(transform(), false);
+  instance->SetActive(true);
+  data.level->root = instance->GetComponent<Level>();
+  if (!data.level->root) {
+    throw std::runtime_error("[LevelManager] the template of \"" + data.level->name +
+                             "\" has no Level on its root");
+  }
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/Data.h"
+#include "core/LevelList.h"
+#include "platform/core/Component.h"
+#include "platform/resources/ContentReader.h"
+
+namespace platform {
+class Template;
+}
+
+// Owns the list of level names and turns a level number into an instantiated level under its own object.
+class LevelManager final : public platform::Component {
+ public:
+  static void Describe(platform::FieldSet<LevelManager>& fields);
+
+  void Initialize(Data& data);
+  std::int32_t maxLevel() const {
+    return _levelList ? static_cast<std::int32_t>(_levelList->names.size()) : 0;
+  }
+  const LevelList& levelList() const { return *_levelList; }
+  std::string GetLevelName(std::int32_t level) const;
+  std::shared_ptr<platform::Template> GetLevelPrefab(std::int32_t level) const;
+  // Replaces the current level by a new instance of the level for `user.level`. Throws std::runtime_error
+  // when the content cannot give one (empty list, missing template, no Level on its root).
+  void StartLevel(Data& data);
+
+ private:
+  std::shared_ptr<LevelList> _levelList;
+};

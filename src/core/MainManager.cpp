@@ -1,0 +1,63 @@
+#include "core/MainManager.h"
+
+#include <clocale>
+#include <locale>
+
+#include "core/GameManager.h"
+#include "platform/core/Log.h"
+#include "services/SystemService.h"
+
+void MainManager::Describe(platform::FieldSet<MainManager>& fields) {
+  fields.Field("_system", &MainManager::_system).Field("_game", &MainManager::_game);
+}
+
+void MainManager::OnEnable() {
+  // Numbers are formatted and parsed the same way whatever the device's language.
+  std::setlocale(LC_ALL, "C");
+  std::locale::global(std::locale::classic());
+  Initialize();
+}
+
+void MainManager::Initialize() {
+  _coroutine = std::make_unique<ManualCoroutine>(CoInitialize(), true);
+}
+
+Routine MainManager::CoInitialize() {
+  platform::Log::Info("[MainManager.CoInitialize]");
+  if (_data) _data->process->initialize = true;
+  _data = std::make_shared<Data>();
+  _data->process->initialize = true;
+
+  Vorlan::HyperCasual::AbTestEntry entry;
+  entry.index = 0;
+  entry.prefix = "df";
+  entry.values = _data->user->tests;
+  if (!_system) throw std::logic_error("MainManager: the boot scene does not set _system");
+  if (!_game) throw std::logic_error("MainManager: the boot scene does not set _game");
+  _system->ManualStart({entry}, {});
+  _game->Initialize(_data);
+  co_yield nullptr;
+
+  _data->process->initialize = false;
+  co_yield CoStartGame();
+}
+
+Routine MainManager::CoStartGame() {
+  platform::Log::Info("[MainManager.CoStartGame]");
+  _data->StartGame();
+  _game->StartGame(_system.get());
+  for (;;) co_yield _game->CoStartLevel();
+}
+
+void MainManager::Update() {
+  if (!_data) return;
+  if (!_data->process->initialize) {
+    _game->UpdateEvent();
+    _game->ManualUpdate();
+  }
+  if (_coroutine) _coroutine->MoveNext();
+}
+
+void MainManager::LateUpdate() {
+  if (_data && _game) _game->ManualLateUpdate(*_data);
+}

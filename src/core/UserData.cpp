@@ -1,0 +1,102 @@
+#include "core/UserData.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "core/FileIoUtil.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+
+namespace {
+
+bool ReadInt(const nlohmann::ordered_json& json, const char* key, std::int32_t& out, std::string& error) {
+  if (!json.contains(key)) return true;
+  const auto& v = json[key];
+  double d = 0.0;
+  if (v.is_number_integer()) {
+    d = static_cast<double>(v.get<std::int64_t>());
+  } else if (v.is_number_float() &&
+             v.get<double>() == static_cast<double>(static_cast<std::int64_t>(v.get<double>()))) {
+    d = v.get<double>();
+  } else {
+    error = std::string("member \"") + key + "\" is not an integer";
+    return false;
+  }
+  if (d < std::numeric_limits<std::int32_t>::min() || d > std::numeric_limits<std::int32_t>::max()) {
+    error = std::string("member \"") + key + "\" is out of range";
+    return false;
+  }
+  out = static_cast<std::int32_t>(d);
+  return true;
+}
+
+}  // namespace
+
+nlohmann::ordered_json UserData::ToJson() const {
+  nlohmann::ordered_json json;
+  json["level"] = level;
+  json["totalLevel"] = totalLevel;
+  json["drawLineVibration"] = drawLineVibration;
+  json["test"] = test;
+  return json;
+}
+
+std::optional<UserData> UserData::FromJson(const nlohmann::ordered_json& json, std::string& error) {
+  if (!json.is_object()) {
+    error = "the save data is not a JSON object";
+    return std::nullopt;
+  }
+  UserData user;
+  if (!ReadInt(json, "level", user.level, error) || !ReadInt(json, "totalLevel", user.totalLevel, error)) {
+    return std::nullopt;
+  }
+  if (json.contains("drawLineVibration")) {
+    if (!json["drawLineVibration"].is_boolean()) {
+      error = "member \"drawLineVibration\" is not true or false";
+      return std::nullopt;
+    }
+    user.drawLineVibration = json["drawLineVibration"].get<bool>();
+  }
+  if (json.contains("test")) {
+    if (json["test"].is_null()) {
+      user.test.clear();
+    } else if (!json["test"].is_string()) {
+      error = "member \"test\" is not a string";
+      return std::nullopt;
+    } else {
+      user.test = json["test"].get<std::string>();
+    }
+  }
+  return user;
+}
+
+UserData UserData::Load() {
+  std::optional<UserData> loaded = FileIoUtil::Load<UserData>(_path);
+  UserData user = loaded ? std::move(*loaded) : UserData();
+  user.OnLoad();
+  return user;
+}
+
+void UserData::OnLoad() {
+  if (!tests.empty() && std::find(tests.begin(), tests.end(), test) == tests.end()) {
+    test =
+        tests[static_cast<std::size_t>(platform::Random::Range(0, static_cast<std::int32_t>(tests.size())))];
+  }
+  platform::Log::Info("[UserData.Load] Test: " + test);
+  testWhite = test.find("TestWhite") != std::string::npos;
+  Save();
+}
+
+void UserData::Save() const {
+  FileIoUtil::Save(_path, *this);
+}
+
+void UserData::Delete() const {
+  FileIoUtil::Delete(_path);
+}
+
+void UserData::ClearLevel() {
+  ++level;
+  ++totalLevel;
+  Save();
+}

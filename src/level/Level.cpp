@@ -1,0 +1,35 @@
+#include "level/Level.h"
+
+#include "level/LevelUtil.h"
+#include "platform/core/GameObject.h"
+#include "presentation/DebugManager.h"
+
+void Level::Describe(platform::FieldSet<Level>& fields) {
+  fields.Field("_timeScale", &Level::_timeScale);
+}
+
+Routine Level::CoStartLevel(Data& data) {
+  _data = &data;
+  LevelUtil::StartLevel(data, _timeScale);
+  while (data.level->loop()) {
+    ManualUpdate(data);
+    if (DebugManager* debug = data.game->debug.get()) debug->UpdateEvent(data);
+    co_yield nullptr;
+  }
+  // The end screens and the replay that follow a clear or a loss are not built yet: the attempt ends here and
+  // is booked by the game manager.
+}
+
+void Level::ManualUpdate(Data& data) {
+  // The handles, the fighter and the event sequences are not built yet; what remains of the frame update is
+  // the level's time scale and its runners.
+  LevelUtil::ClearEventData(data);
+  LevelUtil::SetTimeScale(data);
+  LevelUtil::RunCoroutine(data);
+}
+
+void Level::ManualLateUpdate(Data& /*data*/) {}
+
+void Level::SetClearLevel() {
+  if (_data && LevelUtil::ClearLevelEnabled(*_data)) _data->level->cleared = true;
+}
