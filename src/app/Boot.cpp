@@ -8,6 +8,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/core/Time.h"
 #include "platform/io/PersistentData.h"
 #include "platform/io/PreferenceStore.h"
 #include "platform/resources/Resources.h"
@@ -19,6 +20,21 @@ namespace {
 class PreferenceSaver final : public platform::EngineSystem {
  public:
   void OnEndOfFrame() override { platform::PreferenceStore::SaveIfChanged(); }
+};
+
+// Headless runs say what they are doing every few seconds of game clock.
+class ProgressReporter final : public platform::EngineSystem {
+ public:
+  void OnEndOfFrame() override {
+    const double now = platform::Time::unscaledTime();
+    if (now < _next) return;
+    _next = now + 5.0;
+    std::fprintf(stderr, "slowstrike: frame %d, %.1f s, time scale %.6g\n", platform::Time::frameCount(), now,
+                 static_cast<double>(platform::Time::timeScale()));
+  }
+
+ private:
+  double _next = 0.0;
 };
 
 constexpr const char* kBootScene = "Scenes/Boot";
@@ -42,6 +58,11 @@ int RunGame(const AppOptions& options) {
   app.SetFixedFrameDelta(options.fixedDt);
   InstallAllModules(app, options);
   app.AddSystem<PreferenceSaver>();
+  if (options.headless) {
+    app.AddSystem<ProgressReporter>();
+    // On the real clock a headless run keeps a phone's pace; with --fixed-dt it simulates as fast as it can.
+    if (!options.fixedDt) app.SetTargetFrameRate(60);
+  }
 
   auto boot = Resources::Load<Template>(kBootScene);
   if (!boot) {

@@ -1,5 +1,7 @@
 #include "platform/core/Application.h"
 
+#include <thread>
+
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/Time.h"
@@ -79,11 +81,21 @@ void Application::Frame() {
 int Application::Run(const RunLimits& limits) {
   std::int64_t frames = 0;
   const double startTime = Time::unscaledTime();
+  auto nextFrame = std::chrono::steady_clock::now();
   while (!_quit) {
     if (limits.frames && frames >= *limits.frames) break;
     if (limits.seconds && Time::unscaledTime() - startTime >= *limits.seconds) break;
     Frame();
     ++frames;
+    if (_targetFrameRate > 0) {
+      nextFrame += std::chrono::nanoseconds(1'000'000'000 / _targetFrameRate);
+      const auto now = std::chrono::steady_clock::now();
+      if (nextFrame > now) {
+        std::this_thread::sleep_until(nextFrame);
+      } else {
+        nextFrame = now;  // running late: don't try to catch up with a burst of frames
+      }
+    }
   }
   return _exitStatus;
 }

@@ -58,6 +58,10 @@ class Application {
   // A fixed unscaled frame delta (repeatable runs and tests); empty to follow the real clock.
   void SetFixedFrameDelta(std::optional<float> seconds) { _fixedFrameDelta = seconds; }
 
+  // Paces Run() to this many frames per real second (0: as fast as possible). Headless runs on the real
+  // clock use it so they neither spin the CPU nor run faster than a player would see.
+  void SetTargetFrameRate(int framesPerSecond) { _targetFrameRate = framesPerSecond; }
+
   // Runs one frame.
   void Frame();
 
@@ -85,6 +89,7 @@ class Application {
   std::optional<float> _fixedFrameDelta;
   std::optional<std::chrono::steady_clock::time_point> _lastFrame;
   double _fixedAccumulator = 0.0;
+  int _targetFrameRate = 0;
   bool _quit = false;
   bool _paused = false;
   int _exitStatus = 0;
