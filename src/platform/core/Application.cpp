@@ -51,7 +51,9 @@ void Application::Frame() {
 
   _fixedAccumulator += Time::deltaTime();
   int steps = 0;
-  while (_fixedAccumulator >= Time::fixedDeltaTime() && steps < kMaxFixedStepsPerFrame) {
+  // A step is due when the accumulator holds it up to float rounding: five frames of 0.025 s make 0.125 s,
+  // which must give five steps although 0.025f is a hair above 0.025.
+  while (_fixedAccumulator >= Time::fixedDeltaTime() * (1.0 - 1e-5) && steps < kMaxFixedStepsPerFrame) {
     _fixedAccumulator -= Time::fixedDeltaTime();
     ++steps;
     scene.RunPendingStarts();
