@@ -8,7 +8,8 @@ namespace test {
 
 TempDir::TempDir() {
   std::random_device rd;
-  _path = std::filesystem::temp_directory_path() / ("slowstrike-test-" + std::to_string(rd()) + std::to_string(rd()));
+  _path = std::filesystem::temp_directory_path() /
+          ("slowstrike-test-" + std::to_string(rd()) + std::to_string(rd()));
   std::filesystem::create_directories(_path);
 }
 
