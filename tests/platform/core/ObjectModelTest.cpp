@@ -44,7 +44,8 @@ TEST_F(ObjectModelTest, HooksRunInLifeOrderAndStartPrecedesTheFirstUpdate) {
   // Added with the object active: Awake and OnEnable at once (the name is set after, so it reads "r").
   AddRecorder(go, "a");
   Frames(1);
-  EXPECT_EQ(gCalls, (std::vector<std::string>{"r.Awake", "r.OnEnable", "a.Start", "a.Update", "a.LateUpdate"}));
+  EXPECT_EQ(gCalls,
+            (std::vector<std::string>{"r.Awake", "r.OnEnable", "a.Start", "a.Update", "a.LateUpdate"}));
 
   gCalls.clear();
   Destroy(go);

@@ -42,7 +42,8 @@ TEST_F(SchedulerTest, RoutinesStepAfterUpdateAndStopWithTheirComponent) {
   EXPECT_EQ(host->events, (std::vector<std::string>{"start", "inner"})) << "the first step runs at once";
 
   Frames(1);
-  // The nested routine's end resumes its parent at once; after the end of the frame it runs to its next yield.
+  // The nested routine's end resumes its parent at once; after the end of the frame it runs to its next
+  // yield.
   EXPECT_EQ(host->events,
             (std::vector<std::string>{"start", "inner", "inner-2", "after-inner", "end-of-frame", "tick"}));
   Frames(2);
