@@ -14,10 +14,11 @@ void LevelManager::Describe(platform::FieldSet<LevelManager>& fields) {
 
 void LevelManager::Initialize(Data& data) {
   for (platform::Transform* child : transform()->children()) platform::Destroy(child->gameObject());
+  if (!_authoredList) _authoredList = _levelList;
   auto filtered = std::make_shared<LevelList>();
-  if (_levelList) {
+  if (_authoredList) {
     const bool white = data.user->testWhite;
-    for (const auto& name : _levelList->names) {
+    for (const auto& name : _authoredList->names) {
       if ((name.find("white") != std::string::npos) == white) filtered->names.push_back(name);
     }
   }

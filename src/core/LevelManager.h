@@ -31,4 +31,6 @@ class LevelManager final : public platform::Component {
 
  private:
   std::shared_ptr<LevelList> _levelList;
+  // The authored list, kept so that a second initialisation filters it again rather than the filtered copy.
+  std::shared_ptr<LevelList> _authoredList;
 };

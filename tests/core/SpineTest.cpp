@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include "core/GameManager.h"
+#include "core/GameTypes.h"
+#include "core/LevelManager.h"
+#include "core/MainManager.h"
+#include "level/EffectManager.h"
+#include "level/Level.h"
+#include "platform/core/GameObject.h"
+#include "platform/io/PersistentData.h"
+#include "platform/resources/ComponentRegistry.h"
+#include "platform/resources/Resources.h"
+#include "platform/resources/Template.h"
+#include "presentation/CameraManager.h"
+#include "presentation/DebugManager.h"
+#include "presentation/UiManager.h"
+#include "services/SystemService.h"
+#include "support/SceneFixture.h"
+
+using platform::ComponentRegistry;
+
+namespace {
+
+// A boot scene with the spine's managers and a list of seven levels (two of them "white").
+class SpineTest : public test::SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    RegisterCoreTypes();
+    ComponentRegistry::Register<Level>("Level");
+    ComponentRegistry::Register<EffectManager>("EffectManager");
+    ComponentRegistry::Register<CameraManager>("CameraManager");
+    ComponentRegistry::Register<UiManager>("UiManager");
+    ComponentRegistry::Register<DebugManager>("DebugManager");
+    ComponentRegistry::Register<Vorlan::HyperCasual::SystemService>("SystemService");
+    platform::PersistentData::SetPath(data.path());
+    platform::Resources::SetContentRoot(content.path());
+    content.Write(
+        "Levels/LevelList.json",
+        R"({"$type": "LevelList", "names": ["l0", "l1", "white_a", "l2", "l3", "l4", "white_b", "l5", "l6"]})");
+    for (const char* name : {"l0", "l1", "l2", "l3", "l4", "l5", "l6", "white_a", "white_b"}) {
+      content.Write(std::string("Levels/") + name + "/Level.json",
+                    std::string(R"({"name": ")") + name + R"(", "components": [{"type": "Level"}]})");
+    }
+    content.Write("Boot.json", R"({"name": "Boot", "children": [
+      {"name": "System", "components": [{"type": "SystemService"}]},
+      {"name": "Camera", "components": [{"type": "CameraManager"}]},
+      {"name": "Levels", "components": [{"type": "LevelManager", "_levelList": "Levels/LevelList"}]},
+      {"name": "Effect", "components": [{"type": "EffectManager"}]},
+      {"name": "Ui", "components": [{"type": "UiManager"}]},
+      {"name": "Debug", "components": [{"type": "DebugManager"}]},
+      {"name": "Game", "components": [{"type": "GameManager", "_camera": "Camera", "_level": "Levels",
+        "_effect": "Effect", "_ui": "Ui", "_debug": "Debug"}]},
+      {"name": "Main", "components": [{"type": "MainManager", "_system": "System", "_game": "Game"}]}]})");
+  }
+  void TearDown() override {
+    platform::Resources::SetContentRoot({});
+    SceneTest::TearDown();
+  }
+
+  MainManager* Boot() {
+    auto boot = platform::Resources::Load<platform::Template>("Boot");
+    return boot->Instantiate()->transform()->Find("Main")->gameObject()->GetComponent<MainManager>();
+  }
+  std::string Saved() const { return data.Read("SaveData/UserData/user_data.txt"); }
+
+  test::TempDir data;
+  test::TempDir content;
+  test::LogCapture log;
+};
+
+TEST_F(SpineTest, StartUpLoadsTheSaveInTheEnableHookAndPlaysTheFirstLevelAtTheNextFrame) {
+  MainManager* main = Boot();
+  ASSERT_TRUE(main->data());
+  EXPECT_TRUE(main->data()->process->initialize);
+  EXPECT_EQ(log.Messages(),
+            (std::vector<std::string>{"[MainManager.CoInitialize]", "[UserData.Load] Test: Default",
+                                      "[GameManager.CoInitialize]"}));
+  EXPECT_FALSE(Saved().empty()) << "the save file is written during start-up";
+
+  Frames(1);
+  EXPECT_FALSE(main->data()->process->initialize);
+  EXPECT_TRUE(log.Contains("[MainManager.CoStartGame]"));
+  EXPECT_TRUE(log.Contains("[GameManager.CoStartLevel] Level:0"));
+  EXPECT_TRUE(log.Contains("Levels/l0/Level"));
+  ASSERT_TRUE(main->data()->level->root);
+  EXPECT_EQ(main->data()->level->name, "l0");
+  EXPECT_EQ(main->data()->game->maxLevel, 7) << "white levels are filtered out";
+}
+
+TEST_F(SpineTest, OutcomesAreBookedAndTheNextAttemptStartsInTheSameFrame) {
+  MainManager* main = Boot();
+  Frames(2);
+  Data& d = *main->data();
+  auto first = d.level;
+
+  first->cleared = true;
+  log.lines.clear();
+  Frames(1);
+  EXPECT_EQ(d.user->level, 1);
+  EXPECT_EQ(d.user->totalLevel, 1);
+  EXPECT_EQ(Saved(), "{\"level\":1,\"totalLevel\":1,\"drawLineVibration\":false,\"test\":\"Default\"}\n");
+  EXPECT_TRUE(log.Contains("インステを表示します"));
+  EXPECT_TRUE(log.Contains("[GameManager.CoStartLevel] Level:1")) << "no empty frame between attempts";
+  EXPECT_NE(d.level, first);
+  EXPECT_EQ(d.level->name, "l1");
+
+  for (bool LevelData::*outcome : {&LevelData::failed, &LevelData::retry}) {
+    d.level.get()->*outcome = true;
+    log.lines.clear();
+    Frames(1);
+    EXPECT_EQ(d.user->level, 1) << "a failure or a restart plays the same level again";
+    EXPECT_EQ(d.level->name, "l1");
+    EXPECT_TRUE(log.Contains("[GameManager.CoStartLevel] Level:1"));
+  }
+  Frames(1);
+  EXPECT_EQ(app->scene().Find("Boot/Levels")->transform()->childCount(), 1)
+      << "the previous level is destroyed";
+}
+
+TEST_F(SpineTest, LevelNumbersWrapAndWhitePlayersGetOnlyWhiteLevels) {
+  data.Write("SaveData/UserData/user_data.txt", R"({"level":9,"totalLevel":9})");
+  MainManager* main = Boot();
+  Frames(1);
+  EXPECT_EQ(main->data()->level->name, "l2") << "9 modulo 7 names is index 2";
+
+  auto* levels = app->scene().Find("Boot/Levels")->GetComponent<LevelManager>();
+  Data white;
+  white.user->testWhite = true;
+  levels->Initialize(white);
+  EXPECT_EQ(levels->levelList().names, (std::vector<std::string>{"white_a", "white_b"}));
+  EXPECT_EQ(levels->GetLevelName(3), "white_b");
+}
+
+TEST_F(SpineTest, AnUnplayableLevelListStopsTheProgramWithItsReason) {
+  content.Write("Levels/LevelList.json", R"({"$type": "LevelList", "names": ["missing"]})");
+  Boot();
+  Frames(3);
+  EXPECT_TRUE(app->quitRequested());
+  EXPECT_EQ(app->exitStatus(), 1);
+  EXPECT_NE(app->exitReason().find("missing"), std::string::npos);
+}
+
+}  // namespace
