@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include "support/Process.h"
+#include "support/SceneFixture.h"
+
+namespace {
+
+std::size_t Position(const std::string& text, const std::string& what) {
+  const auto at = text.find(what);
+  EXPECT_NE(at, std::string::npos) << "missing: " << what;
+  return at;
+}
+
+TEST(SpineEndToEnd, AShortHeadlessRunWritesTheSaveAndLogsStartUpInOrder) {
+  test::TempDir data;
+  const auto run =
+      test::RunProcess(SLOWSTRIKE_BINARY, {"--headless", "--frames", "3", "--fixed-dt", "0.016666668",
+                                           "--data-dir", data.path().string(), "--seed", "7"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_EQ(data.Read("SaveData/UserData/user_data.txt"),
+            "{\"level\":0,\"totalLevel\":0,\"drawLineVibration\":false,\"test\":\"Default\"}\n");
+  const auto a = Position(run.output, "[MainManager.CoInitialize]");
+  const auto b = Position(run.output, "[UserData.Load] Test: Default");
+  const auto c = Position(run.output, "[MainManager.CoStartGame]");
+  const auto d = Position(run.output, "[GameManager.CoStartLevel] Level:0");
+  EXPECT_LT(a, b);
+  EXPECT_LT(b, c);
+  EXPECT_LT(c, d);
+
+  // A second start keeps the progress file as it was and writes it again.
+  const auto again = test::RunProcess(SLOWSTRIKE_BINARY,
+                                      {"--headless", "--frames", "2", "--data-dir", data.path().string()});
+  ASSERT_EQ(again.status, 0) << again.output;
+  EXPECT_EQ(data.Read("SaveData/UserData/user_data.txt"),
+            "{\"level\":0,\"totalLevel\":0,\"drawLineVibration\":false,\"test\":\"Default\"}\n");
+}
+
+TEST(SpineEndToEnd, BadUsageExitsWithStatusTwoAndOneLine) {
+  const std::vector<std::vector<std::string>> cases = {
+      {"--bogus"},           {"--frames"},          {"--frames", "-3"},
+      {"--fixed-dt", "abc"}, {"--screen", "10x@5"}, {"--frames", "2", "--seconds", "1"},
+      {"--headless=1"},      {"--autoplay=dance"},
+  };
+  for (const auto& args : cases) {
+    const auto run = test::RunProcess(SLOWSTRIKE_BINARY, args);
+    EXPECT_EQ(run.status, 2) << args[0];
+    EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+  }
+}
+
+TEST(SpineEndToEnd, EveryShippedTemplateLoads) {
+  const auto run = test::RunProcess(CONTENT_CHECK_BINARY, {});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find(" 0 errors"), std::string::npos) << run.output;
+}
+
+}  // namespace
