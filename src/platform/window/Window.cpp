@@ -1,0 +1,173 @@
+#include "platform/window/Window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include <SDL2/SDL.h>
+
+#include "platform/core/Log.h"
+
+namespace platform {
+
+Window* Window::s_current = nullptr;
+
+namespace {
+
+// Leaves room for the desktop's panels and the window's frame.
+constexpr float kDesktopFill = 0.9f;
+
+glm::ivec2 WindowSizeFor(const WindowSettings& settings) {
+  if (settings.offscreen) return {settings.width, settings.height};
+  SDL_Rect usable{0, 0, settings.width, settings.height};
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return {settings.width, settings.height};
+  const float scale =
+      std::min({1.f, kDesktopFill * static_cast<float>(usable.w) / static_cast<float>(settings.width),
+                kDesktopFill * static_cast<float>(usable.h) / static_cast<float>(settings.height)});
+  return {std::max(1, static_cast<int>(std::lround(static_cast<float>(settings.width) * scale))),
+          std::max(1, static_cast<int>(std::lround(static_cast<float>(settings.height) * scale)))};
+}
+
+}  // namespace
+
+std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string& error) {
+  if (s_current) {
+    error = "a window is already open";
+    return nullptr;
+  }
+  if (settings.offscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("SDL video: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_GL_ResetAttributes();
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  // The scene renders into targets of its own; the window's framebuffer only receives the finished image.
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+
+  std::unique_ptr<Window> window(new Window());
+  window->_offscreen = settings.offscreen;
+  window->_contentSize = {settings.width, settings.height};
+  const glm::ivec2 size = WindowSizeFor(settings);
+  Uint32 flags = SDL_WINDOW_OPENGL;
+  if (!settings.offscreen) flags |= SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  window->_window = SDL_CreateWindow(settings.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     size.x, size.y, flags);
+  if (!window->_window) {
+    error = std::string("SDL window: ") + SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  window->_context = SDL_GL_CreateContext(window->_window);
+  if (!window->_context) {
+    error = std::string("OpenGL ES 3.0 context: ") + SDL_GetError();
+    SDL_DestroyWindow(window->_window);
+    window->_window = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return nullptr;
+  }
+  SDL_GL_MakeCurrent(window->_window, window->_context);
+  // A desktop window waits for the display; offscreen frames go as fast as they are drawn.
+  if (!settings.offscreen) SDL_GL_SetSwapInterval(1);
+  s_current = window.get();
+  return window;
+}
+
+Window::~Window() {
+  if (s_current == this) s_current = nullptr;
+  if (_context) SDL_GL_DeleteContext(_context);
+  if (_window) SDL_DestroyWindow(_window);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+glm::ivec2 Window::drawableSize() const {
+  int w = 0;
+  int h = 0;
+  SDL_GL_GetDrawableSize(_window, &w, &h);
+  return {std::max(w, 1), std::max(h, 1)};
+}
+
+glm::ivec4 Window::ContentViewport() const {
+  const glm::ivec2 d = drawableSize();
+  const float scale = std::min(static_cast<float>(d.x) / static_cast<float>(_contentSize.x),
+                               static_cast<float>(d.y) / static_cast<float>(_contentSize.y));
+  const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(_contentSize.x) * scale)));
+  const int h = std::max(1, static_cast<int>(std::lround(static_cast<float>(_contentSize.y) * scale)));
+  return {(d.x - w) / 2, (d.y - h) / 2, w, h};
+}
+
+glm::vec2 Window::WindowToContent(glm::vec2 windowPoint) const {
+  int ww = 0;
+  int wh = 0;
+  SDL_GetWindowSize(_window, &ww, &wh);
+  const glm::ivec2 d = drawableSize();
+  // Window units to drawable pixels (they differ on high-density desktops), then flip to bottom-left.
+  const float px = windowPoint.x * static_cast<float>(d.x) / static_cast<float>(std::max(ww, 1));
+  const float py =
+      static_cast<float>(d.y) - windowPoint.y * static_cast<float>(d.y) / static_cast<float>(std::max(wh, 1));
+  const glm::ivec4 v = ContentViewport();
+  return {(px - static_cast<float>(v.x)) * static_cast<float>(_contentSize.x) / static_cast<float>(v.z),
+          (py - static_cast<float>(v.y)) * static_cast<float>(_contentSize.y) / static_cast<float>(v.w)};
+}
+
+glm::vec2 Window::NormalizedToContent(glm::vec2 normalized) const {
+  int ww = 0;
+  int wh = 0;
+  SDL_GetWindowSize(_window, &ww, &wh);
+  return WindowToContent({normalized.x * static_cast<float>(ww), normalized.y * static_cast<float>(wh)});
+}
+
+void Window::SwapBuffers() {
+  SDL_GL_SwapWindow(_window);
+}
+
+namespace {
+struct ListenerEntry {
+  int id;
+  std::shared_ptr<WindowEvents::Listener> listener;
+};
+std::vector<ListenerEntry>& Listeners() {
+  static std::vector<ListenerEntry> listeners;
+  return listeners;
+}
+int g_nextListener = 1;
+}  // namespace
+
+int WindowEvents::AddListener(Listener listener) {
+  const int id = g_nextListener++;
+  Listeners().push_back({id, std::make_shared<Listener>(std::move(listener))});
+  return id;
+}
+
+void WindowEvents::RemoveListener(int id) {
+  std::erase_if(Listeners(), [id](const ListenerEntry& e) { return e.id == id; });
+}
+
+void WindowEvents::Dispatch(const SDL_Event& event) {
+  if (event.type == SDL_QUIT) {
+    if (Application* app = Application::instance()) app->Quit(0);
+  }
+  // Listeners may add or remove listeners: go by index and hold each one while it runs.
+  auto& listeners = Listeners();
+  for (std::size_t i = 0; i < listeners.size(); ++i) {
+    const std::shared_ptr<Listener> listener = listeners[i].listener;
+    try {
+      (*listener)(event);
+    } catch (const std::exception& e) {
+      Log::Exception(e, "window event listener");
+    }
+  }
+}
+
+void WindowSystem::OnFrameStart() {
+  if (!Window::current()) return;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) WindowEvents::Dispatch(event);
+}
+
+}  // namespace platform

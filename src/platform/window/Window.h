@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <glm/glm.hpp>
+
+#include "platform/core/Application.h"
+
+union SDL_Event;
+struct SDL_Window;
+
+namespace platform {
+
+struct WindowSettings {
+  // SDL's offscreen video driver: a GLES context without any display (headless rendering).
+  bool offscreen = false;
+  // The size of the emulated screen; a desktop window shows it scaled down to fit the desktop.
+  std::int32_t width = 1080;
+  std::int32_t height = 2340;
+  std::string title = "Slowstrike";
+};
+
+// The SDL window with its OpenGL ES 3.0 context. One at a time; the context is current on the main thread
+// from Open until the window is destroyed.
+class Window {
+ public:
+  // Null with `error` set when SDL's video, the window or the context cannot be had.
+  static std::unique_ptr<Window> Open(const WindowSettings& settings, std::string& error);
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  static Window* current() { return s_current; }
+
+  bool offscreen() const { return _offscreen; }
+  // Size of the window's own framebuffer in pixels.
+  glm::ivec2 drawableSize() const;
+  // Size of the image the window shows (the Screen target); the renderer tells it every frame.
+  void SetContentSize(glm::ivec2 size) { _contentSize = size; }
+  glm::ivec2 contentSize() const { return _contentSize; }
+  // Where the content is shown: the largest rectangle of its aspect centred in the drawable area, in
+  // drawable pixels with the origin at the bottom left (x, y, width, height).
+  glm::ivec4 ContentViewport() const;
+  // A point in SDL window coordinates (origin top left) to content pixels (origin bottom left). Points on
+  // the bars beside the content map outside 0..size.
+  glm::vec2 WindowToContent(glm::vec2 windowPoint) const;
+  // A touch position as SDL gives it (0..1 across the window, origin top left) to content pixels.
+  glm::vec2 NormalizedToContent(glm::vec2 normalized) const;
+
+  void SwapBuffers();
+  SDL_Window* sdlWindow() const { return _window; }
+
+ private:
+  Window() = default;
+
+  static Window* s_current;
+  SDL_Window* _window = nullptr;
+  void* _context = nullptr;
+  bool _offscreen = false;
+  glm::ivec2 _contentSize{1, 1};
+};
+
+// The platform events of the frame. The window system pumps SDL once at the start of every frame and hands
+// each event to the listeners, in the order they were added, before any other system's frame start; input
+// and UI read their events here and never pump SDL themselves. A quit request also ends the application.
+class WindowEvents {
+ public:
+  using Listener = std::function<void(const SDL_Event&)>;
+  static int AddListener(Listener listener);
+  static void RemoveListener(int id);
+  // Hands one event to the listeners (the pump does this; tests may too).
+  static void Dispatch(const SDL_Event& event);
+};
+
+// Pumps the SDL events at the start of every frame (see WindowEvents).
+class WindowSystem final : public EngineSystem {
+ public:
+  void OnFrameStart() override;
+};
+
+}  // namespace platform
