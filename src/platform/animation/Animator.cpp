@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/animation/EnabledList.h"
 #include "platform/animation/TwoBoneIk.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -14,11 +15,6 @@
 namespace platform {
 
 namespace {
-
-std::vector<Animator*>& Enabled() {
-  static std::vector<Animator*> animators;
-  return animators;
-}
 
 std::function<bool(const Animator&)>& Visibility() {
   static std::function<bool(const Animator&)> test;
@@ -58,8 +54,7 @@ enum WarnBit : std::uint32_t {
 }  // namespace
 
 Animator::~Animator() {
-  auto& list = Enabled();
-  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  EnabledList<Animator>::Remove(this);
 }
 
 void Animator::Describe(FieldSet<Animator>& fields) {
@@ -82,17 +77,15 @@ void Animator::Describe(FieldSet<Animator>& fields) {
 }
 
 void Animator::OnEnable() {
-  auto& list = Enabled();
-  if (std::find(list.begin(), list.end(), this) == list.end()) list.push_back(this);
+  EnabledList<Animator>::Add(this);
 }
 
 void Animator::OnDisable() {
-  auto& list = Enabled();
-  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  EnabledList<Animator>::Remove(this);
 }
 
 const std::vector<Animator*>& Animator::enabledAnimators() {
-  return Enabled();
+  return EnabledList<Animator>::items();
 }
 
 void Animator::SetVisibilityTest(std::function<bool(const Animator&)> test) {
@@ -196,6 +189,7 @@ void Animator::Evaluate(float deltaTime) {
   Advance(std::isfinite(deltaTime) ? deltaTime : 0.f);
   BuildPose(_pose);
   ApplyPose(_pose);
+  _poseFrame = Time::frameCount();
   if (_ikPass) RunIkPass();
 }
 
@@ -359,7 +353,7 @@ void Animator::SolveLimbs() {
 void AnimatorSystem::OnSolveIk() {
   const float dt = Time::deltaTime();
   // Checked copies: an IK receiver may enable, disable or destroy animators.
-  _animators.assign(Animator::enabledAnimators().begin(), Animator::enabledAnimators().end());
+  EnabledList<Animator>::Snapshot(_animators);
   for (const Ref<Animator>& ref : _animators) {
     Animator* a = ref.get();
     if (!a || !a->enabled()) continue;

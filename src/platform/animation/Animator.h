@@ -111,6 +111,9 @@ class Animator : public Component {
   // One frame: advances time by `deltaTime` (times `speed`), writes the pose, runs the IK pass. The engine
   // calls it for every enabled animator; tests may call it directly.
   void Evaluate(float deltaTime);
+  // The frame (Time::frameCount) in which it last wrote a pose; solvers that work on the animated pose skip a
+  // frame without a fresh one rather than solve their own output again.
+  std::int32_t lastPoseFrame() const { return _poseFrame; }
 
   // Whether an animator counts as on screen, for `CullCompletely`; set by the renderer. Without one every
   // animator is seen.
@@ -184,6 +187,7 @@ class Animator : public Component {
   Pose _scratch;
   std::vector<Component*> _ikReceivers;
   std::uint32_t _warned = 0;
+  std::int32_t _poseFrame = -1;
 };
 
 // Evaluates every enabled animator once per frame, after the timelines have set their tracks.
