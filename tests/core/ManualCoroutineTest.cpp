@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ManualCoroutine.h"
+#include "math/EaseUtil.h"
 #include "platform/core/Time.h"
 #include "support/SceneFixture.h"
 
@@ -118,6 +119,20 @@ TEST_F(ManualCoroutineTest, AGroupDoubleCountsTheStartingFrameOfAWait) {
   EXPECT_EQ(
       framesAfterStart(ManualCoroutine::CoWaitAll(std::vector<Routine>{ManualCoroutine::CoWait(0.2f, true)})),
       1);
+}
+
+TEST_F(ManualCoroutineTest, AnEaseInAGroupReportsTwoFramesOfProgressInItsFirstFrame) {
+  Time::BeginFrame(0.125f);
+  std::vector<float> alone;
+  std::vector<float> grouped;
+  ManualCoroutine a(EaseUtil::CoLerp(
+                        1.f, [&](float v) { alone.push_back(v); }, true),
+                    true);
+  ManualCoroutine b(ManualCoroutine::CoWaitAll(std::vector<Routine>{EaseUtil::CoLerp(
+                        1.f, [&](float v) { grouped.push_back(v); }, true)}),
+                    true);
+  EXPECT_EQ(alone, (std::vector<float>{0.125f}));
+  EXPECT_EQ(grouped, (std::vector<float>{0.125f, 0.25f}));
 }
 
 TEST_F(ManualCoroutineTest, ErrorsReachTheCaller) {
