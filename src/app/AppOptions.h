@@ -22,6 +22,7 @@ struct AppOptions {
   std::optional<std::uint32_t> seed;
   bool dev = false;
   std::string logFile;
+  std::string playSound;  // a sound of the sound manager's folder to play once at start-up ("se_kick")
 
   // Desktop stand-ins for the phone services.
   std::string country;  // ISO code the ad network reports, e.g. "DE", "CN"

@@ -39,7 +39,8 @@ std::string UsageText() {
   return "usage: slowstrike [--headless] [--render] [--frames N | --seconds S] [--fixed-dt S] "
          "[--autoplay[=win|idle|block]] [--levels N] [--screenshot FILE --screenshot-frame N] [--data-dir "
          "DIR] "
-         "[--screen WxH@DPI] [--seed N] [--dev] [--log-file FILE] [--country CC] [--consent-applies] "
+         "[--screen WxH@DPI] [--seed N] [--dev] [--log-file FILE] [--play-sound NAME] [--country CC] "
+         "[--consent-applies] "
          "[--offline] "
          "[--ad-fill F] [--analytics-status STATUS]";
 }
@@ -77,6 +78,11 @@ bool ParseCommandLine(const std::vector<std::string>& args, AppOptions& o, std::
        [&](const std::string& v) {
          o.logFile = v;
          return !v.empty();
+       }},
+      {"--play-sound",
+       [&](const std::string& v) {
+         o.playSound = v;
+         return !v.empty() && v.find('/') == std::string::npos && v.find("..") == std::string::npos;
        }},
       {"--country",
        [&](const std::string& v) {

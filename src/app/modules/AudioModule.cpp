@@ -1,4 +1,5 @@
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "app/modules/Modules.h"
@@ -12,10 +13,11 @@
 
 namespace {
 
-// With --dev the hit sound plays once at start-up through the sound manager, so the whole path (content,
+// --play-sound NAME plays one sound once at start-up through the sound manager, so the whole path (content,
 // asynchronous load, channel, mixer, device) can be heard before any level plays it.
 class SoundCheck final : public platform::EngineSystem {
  public:
+  explicit SoundCheck(std::string name) : _name(std::move(name)) {}
   void OnFrameStart() override {
     if (_done) return;
     _done = true;
@@ -28,11 +30,12 @@ class SoundCheck final : public platform::EngineSystem {
       manager->assetRootPath = "Sounds";
       object->SetActive(true);
     }
-    platform::Log::Info("[dev] sound check: se_kick");
-    manager->PlaySe("se_kick", 0.f, false, true, 1.f, 0.f);
+    platform::Log::Info("sound check: " + _name);
+    manager->PlaySe(_name, 0.f, false, true, 1.f, 0.f);
   }
 
  private:
+  std::string _name;
   bool _done = false;
 };
 
@@ -51,5 +54,5 @@ void InstallAudio(platform::Application& app, const AppOptions& options) {
   Vorlan::RegisterSoundComponents();
   platform::AudioOutput::OpenDevice(WantsDummyDriver(options));
   app.AddSystem<platform::AudioSystem>();
-  if (options.dev) app.AddSystem<SoundCheck>();
+  if (!options.playSound.empty()) app.AddSystem<SoundCheck>(options.playSound);
 }

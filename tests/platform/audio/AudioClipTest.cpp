@@ -137,6 +137,29 @@ TEST(WavDecoding, DataCutShortKeepsTheWholeFramesAndWarns) {
               testing::ElementsAre(testing::HasSubstr("Sounds/cut.wav: sample data is cut short")));
 }
 
+TEST(OggDecoding, AnEncodedStereoToneDecodesToItsRateLengthAndPitch) {
+  // 0.25 s at 22050 Hz, 440 Hz on the left and 880 Hz on the right at half scale, encoded with oggenc.
+  std::ifstream in(std::string(AUDIO_FIXTURES) + "/tone_440_880.ogg", std::ios::binary);
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(bytes.empty());
+  auto clip = platform::DecodeOggVorbis(bytes);
+  ASSERT_TRUE(clip);
+  EXPECT_EQ(clip->channels(), 2);
+  EXPECT_EQ(clip->frequency(), 22050);
+  EXPECT_EQ(clip->samples(), 5512);
+  // Count rising zero crossings per channel over the clip: about 110 and 220 cycles.
+  int crossings[2] = {0, 0};
+  float peak = 0.f;
+  const auto& d = clip->data();
+  for (std::size_t i = 2; i < d.size(); ++i) {
+    if (d[i - 2] < 0.f && d[i] >= 0.f) ++crossings[i % 2];
+    peak = std::max(peak, std::abs(d[i]));
+  }
+  EXPECT_NEAR(crossings[0], 110, 3);
+  EXPECT_NEAR(crossings[1], 220, 3);
+  EXPECT_NEAR(peak, 0.5f, 0.05f);
+}
+
 TEST(OggDecoding, GarbageAndCutStreamsAreRefused) {
   std::vector<std::uint8_t> junk(4096);
   for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<std::uint8_t>(i * 131 + 7);
