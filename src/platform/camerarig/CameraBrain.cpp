@@ -8,6 +8,7 @@
 #include "platform/camerarig/Impulse.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
+#include "platform/render/Camera.h"
 #include "platform/resources/ComponentRegistry.h"
 
 namespace platform {
@@ -122,6 +123,7 @@ void CameraBrain::UpdateBrain(float deltaTime) {
   _output.position += shake;
   _hasOutput = true;
   transform()->SetPositionAndRotation(_output.position, _output.rotation);
+  if (Camera* lens = GetComponent<Camera>()) lens->SetFieldOfView(_output.fieldOfView);
 }
 
 void CameraBrain::Forget() {

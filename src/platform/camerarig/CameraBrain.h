@@ -40,7 +40,8 @@ enum class BrainUpdateMode : std::uint8_t {
 };
 
 // On the rendering camera: puts its object where the best virtual camera asks (see VirtualCamera), blending
-// on a switch, and adds the shake of the cameras' impulse listeners. Disabling it forgets the camera it
+// on a switch, adds the shake of the cameras' impulse listeners, and sets the field of view of the Camera on
+// its object. Disabling it forgets the camera it
 // followed and any blend in progress, so that it cuts to the best camera when enabled again.
 //
 // Content fields: "updateMode" ("Automatic", "Manual"), "ignoreTimeScale" (blends on unscaled time),

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "platform/animation/Animator.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
@@ -37,6 +38,19 @@ constexpr double kMinLoop = 1e-6;
 constexpr int kMaxWrapsPerAdvance = 16;
 
 }  // namespace
+
+void AnimatorTrackOutput::Apply(GameObject& bound, const std::vector<AnimationClipSample>& samples) {
+  Animator* animator = bound.GetComponentInChildren<Animator>(true);
+  if (!animator) return;
+  std::vector<AnimatorClipInput> inputs;
+  inputs.reserve(samples.size());
+  for (const auto& s : samples) inputs.push_back({s.clip->clip, s.time, s.weight});
+  animator->SetTrackInputs(std::move(inputs));
+}
+
+void AnimatorTrackOutput::Release(GameObject& bound) {
+  if (Animator* animator = bound.GetComponentInChildren<Animator>(true)) animator->ClearTrackInputs();
+}
 
 PlayableDirector::~PlayableDirector() = default;
 
@@ -378,6 +392,7 @@ void TimelineSystem::OnAnimate() {
 }
 
 void RegisterTimelineTypes() {
+  if (!AnimationOutput()) AnimationOutput() = std::make_shared<AnimatorTrackOutput>();
   Resources::RegisterJsonType("Timeline", [](const Json& json, const ContentLocation& where) -> AssetPtr {
     return TimelineAsset::FromJson(json, where);
   });

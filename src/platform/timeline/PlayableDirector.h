@@ -23,8 +23,8 @@ enum class DirectorUpdateMode : std::uint8_t { GameTime, UnscaledGameTime, Manua
 
 enum class PlayState : std::uint8_t { Stopped, Paused, Playing };
 
-// Receives what animation tracks produce for their bound objects. The animation module installs one that
-// hands the clips to the object's animator.
+// Receives what animation tracks produce for their bound objects. By default (RegisterTimelineTypes) the
+// clips go to the Animator on the bound object or below it.
 class AnimationTrackOutput {
  public:
   virtual ~AnimationTrackOutput() = default;
@@ -32,6 +32,13 @@ class AnimationTrackOutput {
   virtual void Apply(GameObject& bound, const std::vector<AnimationClipSample>& samples) = 0;
   // The director stopped or went away: the object is no longer driven by the track.
   virtual void Release(GameObject& bound) = 0;
+};
+
+// Hands animation track clips to the bound object's Animator (the first one at or below it).
+class AnimatorTrackOutput final : public AnimationTrackOutput {
+ public:
+  void Apply(GameObject& bound, const std::vector<AnimationClipSample>& samples) override;
+  void Release(GameObject& bound) override;
 };
 
 // Plays a timeline asset against scene objects bound to its tracks by name.

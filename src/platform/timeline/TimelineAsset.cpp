@@ -246,8 +246,10 @@ class TimelineReader {
       AnimationTrackClip clip;
       Clip(c, at, clip);
       const std::string resource = String(c, at, "clip", true);
-      clip.clip = Resources::Load(resource);
-      if (!clip.clip) Fail(at + "/clip", "no asset at resource path \"" + resource + "\"");
+      const AssetPtr asset = Resources::Load(resource);
+      if (!asset) Fail(at + "/clip", "no asset at resource path \"" + resource + "\"");
+      clip.clip = std::dynamic_pointer_cast<const AnimationClip>(asset);
+      if (!clip.clip) Fail(at + "/clip", "the asset at \"" + resource + "\" is not an animation clip");
       clip.clipIn = Number(c, at, "clipIn", 0.0, 0.0);
       clip.speed = Number(c, at, "speed", 1.0);
       clip.blendIn = Number(c, at, "blendIn", 0.0, 0.0);

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/animation/AnimationClip.h"
 #include "platform/resources/Asset.h"
 #include "platform/resources/Resources.h"
 
@@ -43,8 +44,8 @@ struct TimelineClip {
 };
 
 struct AnimationTrackClip : TimelineClip {
-  std::shared_ptr<const Asset> clip;  // an animation clip asset
-  double clipIn = 0.0;                // clip time at the start of the timeline clip
+  std::shared_ptr<const AnimationClip> clip;
+  double clipIn = 0.0;  // clip time at the start of the timeline clip
   double speed = 1.0;
   double blendIn = 0.0;  // seconds of timeline time over which the weight rises from 0 to 1
   double blendOut = 0.0;

@@ -5,6 +5,7 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/MathUtil.h"
 #include "platform/core/Time.h"
+#include "platform/render/Camera.h"
 #include "support/SceneFixture.h"
 
 using namespace platform;
@@ -20,7 +21,9 @@ class BrainTest : public test::SceneTest {
     app->AddSystem<CameraRigSystem>();
     ImpulseManager::instance().Clear();
     ImpulseManager::instance().SetIgnoreTimeScale(false);
-    brain = GameObject::Create("Main Camera")->AddComponent<CameraBrain>();
+    GameObject* main = GameObject::Create("Main Camera");
+    lens = main->AddComponent<platform::Camera>();
+    brain = main->AddComponent<CameraBrain>();
     brain->defaultBlend() = {CameraBlendStyle::EaseInOut, 1.f};
   }
   void TearDown() override {
@@ -28,7 +31,7 @@ class BrainTest : public test::SceneTest {
     SceneTest::TearDown();
   }
 
-  VirtualCamera* Camera(const char* name, glm::vec3 position, int priority = 10, float fov = 60.f) {
+  VirtualCamera* Vcam(const char* name, glm::vec3 position, int priority = 10, float fov = 60.f) {
     GameObject* go = GameObject::Create(name);
     go->transform()->SetPosition(position);
     auto* cam = go->AddComponent<VirtualCamera>();
@@ -38,15 +41,16 @@ class BrainTest : public test::SceneTest {
   }
   glm::vec3 BrainPosition() const { return brain->transform()->position(); }
 
+  platform::Camera* lens = nullptr;
   CameraBrain* brain = nullptr;
 };
 
 }  // namespace
 
 TEST_F(BrainTest, FollowsTheHighestPriorityThenTheLatestActivated) {
-  auto* a = Camera("A", {1, 0, 0}, 10);
-  auto* b = Camera("B", {2, 0, 0}, 20);
-  auto* c = Camera("C", {3, 0, 0}, 20);
+  auto* a = Vcam("A", {1, 0, 0}, 10);
+  auto* b = Vcam("B", {2, 0, 0}, 20);
+  auto* c = Vcam("C", {3, 0, 0}, 20);
   Frames(1);
   EXPECT_EQ(brain->activeVirtualCamera(), c);  // B and C tie; C came last
   EXPECT_FALSE(brain->isBlending());           // the first camera is taken at once
@@ -64,9 +68,9 @@ TEST_F(BrainTest, FollowsTheHighestPriorityThenTheLatestActivated) {
 }
 
 TEST_F(BrainTest, BlendsWithTheEasedCurveAndCutsWhenTheBlendHasNoLength) {
-  auto* a = Camera("A", {0, 0, 0}, 10, 40.f);
+  auto* a = Vcam("A", {0, 0, 0}, 10, 40.f);
   Frames(1);
-  auto* b = Camera("B", {8, 0, 0}, 20, 80.f);
+  auto* b = Vcam("B", {8, 0, 0}, 20, 80.f);
   Frames(1);  // the switch: still entirely on A
   EXPECT_TRUE(brain->isBlending());
   EXPECT_FLOAT_EQ(BrainPosition().x, 0.f);
@@ -77,6 +81,7 @@ TEST_F(BrainTest, BlendsWithTheEasedCurveAndCutsWhenTheBlendHasNoLength) {
   }
   EXPECT_FALSE(brain->isBlending());
   EXPECT_FLOAT_EQ(brain->fieldOfView(), 80.f);
+  EXPECT_FLOAT_EQ(lens->fieldOfView(), 80.f);
 
   brain->customBlends().push_back({"B", "A", {CameraBlendStyle::EaseInOut, 0.f}});
   b->gameObject()->SetActive(false);
@@ -88,12 +93,12 @@ TEST_F(BrainTest, BlendsWithTheEasedCurveAndCutsWhenTheBlendHasNoLength) {
 }
 
 TEST_F(BrainTest, ASwitchDuringABlendStartsFromWhatIsShown) {
-  Camera("A", {0, 0, 0}, 10);
+  Vcam("A", {0, 0, 0}, 10);
   Frames(1);
-  auto* b = Camera("B", {8, 0, 0}, 20);
+  auto* b = Vcam("B", {8, 0, 0}, 20);
   Frames(3);  // half way: x = 4
   ASSERT_NEAR(BrainPosition().x, 4.f, 1e-4f);
-  Camera("C", {4, 8, 0}, 30);
+  Vcam("C", {4, 8, 0}, 30);
   Frames(1);
   EXPECT_NEAR(BrainPosition().x, 4.f, 1e-4f);  // no jump
   EXPECT_NEAR(BrainPosition().y, 0.f, 1e-4f);
@@ -120,7 +125,7 @@ TEST_F(BrainTest, ChoosesBlendsByPairThenByTargetThenBySource) {
 }
 
 TEST_F(BrainTest, ManualModeMovesOnlyOnManualUpdate) {
-  Camera("A", {1, 2, 3});
+  Vcam("A", {1, 2, 3});
   brain->SetUpdateMode(BrainUpdateMode::Manual);
   Frames(3);
   EXPECT_EQ(brain->activeVirtualCamera(), nullptr);
@@ -130,9 +135,9 @@ TEST_F(BrainTest, ManualModeMovesOnlyOnManualUpdate) {
 }
 
 TEST_F(BrainTest, DisablingForgetsTheCameraAndTheBlend) {
-  Camera("A", {0, 0, 0}, 10);
+  Vcam("A", {0, 0, 0}, 10);
   Frames(1);
-  Camera("B", {8, 0, 0}, 20);
+  Vcam("B", {8, 0, 0}, 20);
   Frames(2);
   ASSERT_TRUE(brain->isBlending());
   brain->SetEnabled(false);
@@ -144,7 +149,7 @@ TEST_F(BrainTest, DisablingForgetsTheCameraAndTheBlend) {
 }
 
 TEST_F(BrainTest, ALookAtTargetTurnsTheCamera) {
-  auto* cam = Camera("A", {0, 0, 0});
+  auto* cam = Vcam("A", {0, 0, 0});
   GameObject* target = GameObject::Create("Target");
   target->transform()->SetPosition({5, 0, 0});
   cam->SetLookAt(target->transform());
@@ -153,7 +158,7 @@ TEST_F(BrainTest, ALookAtTargetTurnsTheCamera) {
 }
 
 TEST_F(BrainTest, ShakesOnUnscaledTimeDecayInRealSeconds) {
-  auto* cam = Camera("A", {0, 0, 0});
+  auto* cam = Vcam("A", {0, 0, 0});
   cam->gameObject()->AddComponent<ImpulseListener>();
   auto* source = GameObject::Create("Level")->AddComponent<ImpulseSource>();
   source->envelope() = {0.f, 0.3f, 0.5f};

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/animation/Animator.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/resources/ComponentRegistry.h"
@@ -60,8 +61,6 @@ class RecordingOutput final : public AnimationTrackOutput {
   Recorded& _r;
 };
 
-class ClipStandIn final : public Asset {};
-
 class DirectorTest : public test::SceneTest {
  protected:
   void SetUp() override {
@@ -75,7 +74,7 @@ class DirectorTest : public test::SceneTest {
     ComponentRegistry::Register<Receiver>("Receiver");
     TimelineTargets::Register<Receiver>("Receiver");
     PlayableDirector::SetAnimationOutput(std::make_shared<RecordingOutput>(recorded));
-    Resources::RegisterProvider("Test/Clips/Idle", [] { return std::make_shared<ClipStandIn>(); });
+    Resources::RegisterProvider("Test/Clips/Idle", [] { return std::make_shared<AnimationClip>(); });
   }
   void TearDown() override {
     PlayableDirector::SetAnimationOutput(nullptr);
@@ -284,4 +283,25 @@ TEST_F(DirectorTest, ContentBindsTracksByNameAndReportsMistakes) {
   } catch (const ContentError& e) {
     EXPECT_EQ(e.jsonPath(), "/components/0/bindings/Signalz");
   }
+}
+
+TEST_F(DirectorTest, AnimationTracksDriveTheAnimatorAtOrBelowTheBoundObject) {
+  PlayableDirector::SetAnimationOutput(std::make_shared<AnimatorTrackOutput>());
+  auto& d = Make(R"({ "duration": 5, "tracks": [ { "type": "Animation", "name": "Enemy",
+      "clips": [ { "clip": "Test/Clips/Idle", "start": 1, "duration": 2, "clipIn": 0.5 } ] } ] })");
+  GameObject* enemy = GameObject::Create("Enemy");
+  auto* animator = GameObject::Create("Model", enemy->transform())->AddComponent<Animator>();
+  d.SetGenericBinding("Enemy", enemy);
+  d.Play();
+  Frames(3);  // 1.5 s
+  ASSERT_EQ(animator->trackInputs().size(), 1u);
+  EXPECT_DOUBLE_EQ(animator->trackInputs()[0].time, 1.0);
+  EXPECT_FLOAT_EQ(animator->trackInputs()[0].weight, 1.f);
+  Frames(4);  // past the clip: the animator goes back to its own clip
+  EXPECT_TRUE(animator->trackInputs().empty());
+  d.SetTime(2.f);
+  d.Evaluate();
+  EXPECT_EQ(animator->trackInputs().size(), 1u);
+  d.Stop();
+  EXPECT_TRUE(animator->trackInputs().empty());
 }

@@ -12,7 +12,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-class ClipStandIn final : public Asset {};
+class NotAClip final : public Asset {};
 
 std::shared_ptr<TimelineAsset> Parse(const std::string& text) {
   return TimelineAsset::FromJson(Json::parse(text), ContentLocation{"Test/Timeline.json"});
@@ -34,7 +34,7 @@ std::vector<AnimationClipSample> SampleAt(const AnimationTrack& track, double t,
 }  // namespace
 
 TEST(TimelineAssetTest, ReadsTracksAndListsMarkersInTrackThenMarkerOrder) {
-  Resources::RegisterProvider("Test/Clips/Walk", [] { return std::make_shared<ClipStandIn>(); });
+  Resources::RegisterProvider("Test/Clips/Walk", [] { return std::make_shared<AnimationClip>(); });
   auto asset = Parse(R"({
     "$type": "Timeline",
     "tracks": [
@@ -101,11 +101,15 @@ TEST(TimelineAssetTest, ContentMistakesNameTheirPath) {
       {R"({ "tracks": [ { "type": "Animation", "name": "A",
             "clips": [ { "clip": "Test/Clips/Missing", "start": 0, "duration": 1 } ] } ] })",
        "/tracks/0/clips/0/clip", "no asset"},
+      {R"({ "tracks": [ { "type": "Animation", "name": "A",
+            "clips": [ { "clip": "Test/NotAClip", "start": 0, "duration": 1 } ] } ] })",
+       "/tracks/0/clips/0/clip", "not an animation clip"},
       {R"({ "tracks": [ { "type": "Activation", "name": "A",
             "clips": [ { "start": 0 } ] } ] })",
        "/tracks/0/clips/0", "missing \"duration\""},
       {R"({ "tracks": "none" })", "/tracks", "expected an array"},
   };
+  Resources::RegisterProvider("Test/NotAClip", [] { return std::make_shared<NotAClip>(); });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.json);
     try {
