@@ -1,0 +1,132 @@
+#include <cmath>
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "platform/animation/Animator.h"
+#include "platform/core/MathUtil.h"
+#include "platform/models/Mannequin.h"
+#include "platform/render/Mesh.h"
+#include "platform/resources/Resources.h"
+#include "support/SceneFixture.h"
+
+namespace {
+
+using platform::Animator;
+using platform::GameObject;
+using platform::HumanBodyBones;
+using platform::MannequinParams;
+using B = HumanBodyBones;
+
+class MannequinTest : public test::SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    platform::RegisterAnimationTypes();
+    platform::RegisterMannequin();
+    app->AddSystem<platform::AnimatorSystem>();
+  }
+  Animator* Make(const MannequinParams& p) {
+    GameObject* go = platform::MakeMannequinTemplate(p, "Models/Test")->Instantiate();
+    return go->GetComponent<Animator>();
+  }
+};
+
+TEST_F(MannequinTest, IsAHumanWithAdultProportionsAtAnyHeightAndBuild) {
+  for (float height : {1.5f, 1.8f, 2.1f}) {
+    for (float build : {0.8f, 1.f, 1.3f}) {
+      MannequinParams p;
+      p.height = height;
+      p.build = build;
+      Animator* a = Make(p);
+      ASSERT_TRUE(a->isHuman());
+      auto y = [&](B b) { return a->GetBoneTransform(b)->position().y; };
+      auto at = [&](B b) { return a->GetBoneTransform(b)->position(); };
+      EXPECT_NEAR(y(B::Hips) / height, 0.53f, 0.01f);
+      EXPECT_GT(y(B::Head), 0.85f * height);
+      EXPECT_LT(y(B::Head), 0.9f * height);
+      // Legs about half the height, arms (shoulder to wrist) about a third, equal on both sides.
+      const float leg = glm::length(at(B::LeftUpperLeg) - at(B::LeftLowerLeg)) +
+                        glm::length(at(B::LeftLowerLeg) - at(B::LeftFoot));
+      const float arm = glm::length(at(B::RightUpperArm) - at(B::RightLowerArm)) +
+                        glm::length(at(B::RightLowerArm) - at(B::RightHand));
+      EXPECT_NEAR(leg / height, 0.455f, 0.01f);
+      EXPECT_NEAR(arm / height, 0.322f, 0.01f);
+      EXPECT_NEAR(at(B::LeftHand).x, -at(B::RightHand).x, 1e-5f);
+      // The build widens the shoulders, not the arms.
+      EXPECT_NEAR(at(B::RightUpperArm).x, 0.105f * height * build, 1e-4f);
+      // T-pose facing +Z with identity bone rotations, so clips apply as authored.
+      EXPECT_EQ(a->GetBoneTransform(B::LeftLowerArm)->localRotation(), glm::quat(1.f, 0.f, 0.f, 0.f));
+      EXPECT_GT(at(B::LeftToes).z, at(B::LeftFoot).z);
+      platform::DestroyImmediate(a->gameObject());
+    }
+  }
+}
+
+TEST_F(MannequinTest, ParamsAreKeptInRangeAndTheJointMaterialStaysBlackOnKill) {
+  MannequinParams p;
+  p.height = 9.f;
+  p.build = 0.f;
+  p.jointMaterial = "joints";
+  p.bodyMaterial = "";
+  const MannequinParams s = p.Sanitized();
+  EXPECT_EQ(s.height, 2.4f);
+  EXPECT_EQ(s.build, 0.6f);
+  EXPECT_NE(s.jointMaterial.find("xbot@black"), std::string::npos);
+  EXPECT_FALSE(s.bodyMaterial.empty());
+  EXPECT_EQ(s.bodyMaterial.find("xbot@black"), std::string::npos);
+}
+
+TEST_F(MannequinTest, SkinnedMeshesBindEveryVertexToARealBoneAndCoverTheBody) {
+  MannequinParams p;
+  for (const auto& mesh : {platform::MakeMannequinBodyMesh(p), platform::MakeMannequinJointsMesh(p)}) {
+    ASSERT_GT(mesh->vertexCount(), 100);
+    EXPECT_EQ(mesh->bindposes().size(), static_cast<std::size_t>(platform::kHumanBoneCount));
+    ASSERT_EQ(mesh->boneWeights().size(), static_cast<std::size_t>(mesh->vertexCount()));
+    for (const auto& w : mesh->boneWeights()) {
+      ASSERT_GE(w.boneIndex[0], 0);
+      ASSERT_LT(w.boneIndex[0], platform::kHumanBoneCount);
+      ASSERT_FLOAT_EQ(w.weight.x + w.weight.y + w.weight.z + w.weight.w, 1.f);
+    }
+    EXPECT_EQ(mesh->indexCount() % 3, 0u);
+  }
+  const auto body = platform::MakeMannequinBodyMesh(p);
+  const auto& b = body->bounds();
+  EXPECT_NEAR(b.center.y + b.extents.y, 1.8f, 0.03f);  // top of the head
+  EXPECT_NEAR(b.center.y - b.extents.y, 0.f, 0.02f);   // soles
+  EXPECT_NEAR(b.extents.x, 0.527f * 1.8f, 0.03f);      // fingertips of the T-pose
+  // Each vertex lies near the bone that moves it: pieces are skinned to their own bones.
+  const auto& v = body->vertices();
+  for (std::size_t i = 0; i < v.size(); i += 7) {
+    const auto bone = platform::BoneAt(body->boneWeights()[i].boneIndex[0]);
+    const glm::vec3 inBone =
+        glm::vec3(body->bindposes()[static_cast<std::size_t>(platform::Index(bone))] * glm::vec4(v[i], 1.f));
+    EXPECT_LT(glm::length(inBone), 0.5f) << platform::HumanBoneName(bone);
+  }
+}
+
+TEST_F(MannequinTest, ContentGetsTheDefaultAndParameterisedModels) {
+  auto def = platform::Resources::Load<platform::Template>("Models/Mannequin");
+  ASSERT_NE(def, nullptr);
+  GameObject* standard = def->Instantiate();
+  EXPECT_EQ(standard->name(), "Mannequin");
+  EXPECT_NEAR(standard->GetComponent<Animator>()->GetBoneTransform(B::Hips)->position().y, 0.53f * 1.8f,
+              1e-3f);
+
+  test::TempDir dir;
+  dir.Write("Models/Tall.json", R"({"$type": "Mannequin", "name": "Enemy", "height": 2.0, "build": 1.2,
+                                    "bodyColor": [0.6, 0.1, 0.1, 1]})");
+  dir.Write("Models/Bad.json", R"({"$type": "Mannequin", "colour": [1, 0, 0, 1]})");
+  platform::Resources::SetContentRoot(dir.path());
+  auto tall = platform::Resources::Load<platform::Template>("Models/Tall");
+  ASSERT_NE(tall, nullptr);
+  GameObject* enemy = tall->Instantiate();
+  EXPECT_EQ(enemy->name(), "Enemy");
+  EXPECT_NEAR(enemy->GetComponent<Animator>()->GetBoneTransform(B::Hips)->position().y, 0.53f * 2.f, 1e-3f);
+  test::LogCapture log;
+  EXPECT_EQ(platform::Resources::Load("Models/Bad"), nullptr);
+  EXPECT_TRUE(log.Contains("Models/Bad.json: /colour: unknown field"));
+  platform::Resources::SetContentRoot(std::getenv("SLOWSTRIKE_CONTENT"));
+}
+
+}  // namespace
