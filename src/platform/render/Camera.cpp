@@ -58,7 +58,7 @@ Ray Camera::ScreenPointToRay(const glm::vec3& screenPoint) const {
   const glm::vec3 d = CameraSpaceDirection(*this, screenPoint);
   const Transform* t = transform();
   const glm::quat q = t->rotation();
-  return Ray(t->position() + q * (d * _nearClipPlane), glm::normalize(q * d));
+  return Ray(t->position() + q * (d * _nearClipPlane), q * d);
 }
 
 glm::vec3 Camera::WorldToScreenPoint(const glm::vec3& worldPoint) const {

@@ -75,10 +75,15 @@ class WindowEvents {
   static void Dispatch(const SDL_Event& event);
 };
 
-// Pumps the SDL events at the start of every frame (see WindowEvents).
+// Pumps the SDL events at the start of every frame (see WindowEvents). Keeps the window open as long as
+// it lives (others, such as the renderer, may share it).
 class WindowSystem final : public EngineSystem {
  public:
+  explicit WindowSystem(std::shared_ptr<Window> window) : _window(std::move(window)) {}
   void OnFrameStart() override;
+
+ private:
+  std::shared_ptr<Window> _window;
 };
 
 }  // namespace platform

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "platform/core/Application.h"
+#include "platform/render/Overlay.h"
+#include "platform/render/Renderer.h"
+
+namespace platform {
+
+class Camera;
+class Light;
+class Texture;
+class Window;
+
+// Draws every frame: the light's shadow map, each enabled camera (lowest depth first) into a target of the
+// Screen resolution times the active quality's render scale with its MSAA sample count, the resolve to a
+// Screen-sized image, the 2D overlay passes on top, an optional screenshot, and the image shown scaled in
+// the window. Needs the window's GL context for its whole life.
+class RenderSystem final : public EngineSystem {
+ public:
+  explicit RenderSystem(std::shared_ptr<Window> window);
+  ~RenderSystem() override;
+  RenderSystem(const RenderSystem&) = delete;
+  RenderSystem& operator=(const RenderSystem&) = delete;
+
+  void OnRender() override;
+
+  // Writes a PNG of frame `frame` (Time::frameCount()); frame 0 means the last frame rendered, written when
+  // the system shuts down.
+  void RequestScreenshot(std::filesystem::path file, std::int64_t frame);
+  bool screenshotWritten() const { return _screenshotWritten; }
+
+  // The last finished image (3D and overlay), Screen-sized, rows bottom to top; null before the first frame.
+  std::shared_ptr<Texture> ReadPixels();
+
+  struct Stats {
+    std::int32_t drawCalls = 0;
+    std::int32_t shadowCasters = 0;
+    glm::ivec2 sceneSize{0};  // the 3D target
+    glm::ivec2 imageSize{0};  // the Screen-sized image
+    std::int32_t samples = 0;
+    std::int32_t shadowMapSize = 0;
+    std::int32_t overlayQuads = 0;
+  };
+  const Stats& stats() const { return _stats; }
+
+ private:
+  struct Program;
+  struct Targets;
+  struct ShadowView {
+    bool valid = false;
+    glm::mat4 viewProjection{1.f};
+    float texelWorld = 0.f;
+    float depthRange = 1.f;
+    glm::vec3 direction{0.f, 0.f, 1.f};
+  };
+
+  void EnsureTargets();
+  Program& SurfaceProgram(bool skinned, bool lit, bool shadows);
+  Program& ShadowProgram(bool skinned);
+  void Collect(const Camera& camera);
+  void RenderShadowMap(const Camera& camera, const Light& light);
+  void RenderCamera(const Camera& camera, const Light* light);
+  void DrawItem(const DrawItem& item, const Camera& camera, const glm::mat4& viewProjection,
+                const Light* light);
+  void UploadSkin(const std::vector<glm::mat4>& skin);
+  void ResolveToImage();
+  void DrawOverlay();
+  void Present();
+  bool WriteScreenshot(const std::filesystem::path& file);
+  void ReadImage(std::vector<std::uint8_t>& rgba);
+
+  std::shared_ptr<Window> _window;
+  std::unique_ptr<Targets> _targets;
+  std::map<int, std::unique_ptr<Program>> _programs;
+  std::vector<platform::DrawItem> _items;
+  std::vector<const platform::DrawItem*> _opaque;
+  std::vector<const platform::DrawItem*> _blended;
+  std::vector<Camera*> _cameras;
+  ShadowView _shadow;
+  OverlayBatch _overlay;
+  std::uint32_t _overlayVao = 0;
+  std::uint32_t _overlayVertices = 0;
+  std::uint32_t _overlayIndices = 0;
+  std::size_t _overlayIndexQuads = 0;
+  std::uint32_t _bonesUbo = 0;
+  Stats _stats;
+  std::filesystem::path _screenshotFile;
+  std::int64_t _screenshotFrame = -1;
+  bool _screenshotWritten = false;
+  bool _framesRendered = false;
+  int _glErrorsLogged = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,185 @@
+#include <filesystem>
+
+#include <gtest/gtest.h>
+
+#include "RenderFixture.h"
+#include "platform/render/Overlay.h"
+
+using namespace platform;
+
+namespace {
+
+bool Near(glm::u8vec4 a, glm::u8vec4 b, int tolerance = 3) {
+  for (int i = 0; i < 3; ++i) {
+    if (std::abs(int(a[i]) - int(b[i])) > tolerance) return false;
+  }
+  return true;
+}
+
+using RenderTest = RenderFixture;
+
+TEST_F(RenderTest, BoxLandsWhereTheCameraProjectsIt) {
+  const glm::vec3 centre{1.f, 2.f, 3.f};
+  Box(centre, glm::vec3(0.6f), Colour({1.f, 0.f, 0.f, 1.f}));
+  auto image = Frame();
+  ASSERT_TRUE(image);
+  const glm::ivec2 p = At(camera->WorldToScreenPoint(centre));
+  ASSERT_GT(p.x, kWidth / 2);  // right of centre and above it, as +X and +Y say
+  ASSERT_GT(p.y, kHeight / 2);
+  EXPECT_EQ(image->GetPixel(p.x, p.y), glm::u8vec4(255, 0, 0, 255));
+  // The box's silhouette ends where its corners project.
+  const glm::ivec2 right = At(camera->WorldToScreenPoint(centre + glm::vec3(0.3f, 0.f, -0.3f)));
+  EXPECT_EQ(image->GetPixel(right.x + 2, p.y), glm::u8vec4(0, 0, 255, 255));
+  EXPECT_EQ(image->GetPixel(right.x - 2, p.y), glm::u8vec4(255, 0, 0, 255));
+  EXPECT_EQ(image->GetPixel(5, 5), glm::u8vec4(0, 0, 255, 255));
+  EXPECT_GT(render->stats().drawCalls, 0);
+}
+
+// Only front faces are drawn: from inside a box nothing of it shows.
+TEST_F(RenderTest, BackFacesAreCulled) {
+  Box(camera->transform()->position(), glm::vec3(2.f), Colour({1.f, 0.f, 0.f, 1.f}));
+  auto image = Frame();
+  EXPECT_EQ(image->GetPixel(kWidth / 2, kHeight / 2), glm::u8vec4(0, 0, 255, 255));
+}
+
+TEST_F(RenderTest, ShadowDarkensTheGroundUnderABox) {
+  auto* light = GameObject::Create("Light")->AddComponent<Light>();
+  light->transform()->SetRotation(math::Euler(90.f, 0.f, 0.f));  // straight down
+  light->SetShadowStrength(1.f);
+  camera->transform()->SetPositionAndRotation({0.f, 6.f, -6.f}, math::Euler(40.f, 0.f, 0.f));
+  auto* ground = GameObject::Create("Ground");
+  ground->AddComponent<MeshFilter>()->SetSharedMesh(Mesh::CreatePlane(20.f, 20.f, 1));
+  ground->AddComponent<MeshRenderer>()->SetSharedMaterial(Colour({0.5f, 0.5f, 0.5f, 1.f}, true));
+  Box({0.f, 1.5f, 0.f}, glm::vec3(1.f), Colour({0.8f, 0.8f, 0.8f, 1.f}, true));
+
+  auto image = Frame();
+  // Under the box, seen below its front face; and open ground beside it.
+  const glm::ivec2 under = At(camera->WorldToScreenPoint({0.f, 0.f, -0.25f}));
+  const glm::ivec2 open = At(camera->WorldToScreenPoint({2.5f, 0.f, -0.25f}));
+  const glm::u8vec4 shadowed = image->GetPixel(under.x, under.y);
+  const glm::u8vec4 lit = image->GetPixel(open.x, open.y);
+  EXPECT_LT(int(shadowed.r) + 40, int(lit.r)) << "shadow " << int(shadowed.r) << " lit " << int(lit.r);
+  EXPECT_GT(render->stats().shadowCasters, 0);
+
+  // Without shadows the same spot is as bright as the open ground.
+  light->SetShadows(LightShadows::None);
+  image = Frame();
+  EXPECT_TRUE(Near(image->GetPixel(under.x, under.y), image->GetPixel(open.x, open.y), 2));
+}
+
+// The image takes the Screen resolution; the 3D target takes it times the render scale.
+TEST_F(RenderTest, TargetsFollowTheScreenResolutionAndRenderScale) {
+  Box({0.f, 1.f, 0.f}, glm::vec3(1.f), Colour({1.f, 0.f, 0.f, 1.f}));
+  Screen::SetResolution(60, 100, true);
+  auto image = Frame();
+  EXPECT_EQ(image->width(), 60);
+  EXPECT_EQ(image->height(), 100);
+  EXPECT_EQ(render->stats().sceneSize, glm::ivec2(60, 100));
+  EXPECT_EQ(image->GetPixel(30, 50), glm::u8vec4(255, 0, 0, 255));
+
+  auto quality = std::make_shared<RenderQuality>();
+  quality->SetRenderScale(0.5f);
+  quality->SetMsaaSampleCount(4);
+  quality->SetMainLightShadowmapResolution(512);
+  RenderQuality::SetActive(quality);
+  image = Frame();
+  EXPECT_EQ(render->stats().sceneSize, glm::ivec2(30, 50));
+  EXPECT_EQ(render->stats().imageSize, glm::ivec2(60, 100));
+  EXPECT_EQ(render->stats().shadowMapSize, 512);
+  EXPECT_EQ(image->width(), 60);
+  EXPECT_EQ(image->GetPixel(30, 50), glm::u8vec4(255, 0, 0, 255));
+}
+
+// With one sample every pixel is box or background; with MSAA the box's slanted edge blends.
+TEST_F(RenderTest, MsaaOnAndOffBothRender) {
+  auto* box = Box({0.f, 1.f, 0.f}, glm::vec3(1.5f), Colour({1.f, 0.f, 0.f, 1.f}));
+  box->transform()->SetRotation(math::Euler(0.f, 0.f, 30.f));
+  for (int samples : {1, 2, 4}) {
+    auto quality = std::make_shared<RenderQuality>();
+    quality->SetMsaaSampleCount(samples);
+    RenderQuality::SetActive(quality);
+    auto image = Frame();
+    EXPECT_EQ(image->GetPixel(kWidth / 2, kHeight / 2), glm::u8vec4(255, 0, 0, 255)) << samples;
+    int mixed = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const glm::u8vec4 c = image->GetPixel(x, y);
+        if (c.r > 10 && c.r < 245) ++mixed;
+      }
+    }
+    if (samples == 1) {
+      EXPECT_EQ(mixed, 0);
+    } else {
+      EXPECT_GT(mixed, 20) << samples;
+    }
+    EXPECT_GE(render->stats().samples, samples == 1 ? 1 : 2);
+  }
+}
+
+// Every vertex weighted to one bone follows that bone.
+TEST_F(RenderTest, SkinnedMeshFollowsItsBone) {
+  auto mesh = Mesh::CreateBox(glm::vec3(0.6f));
+  std::vector<BoneWeight> weights(static_cast<std::size_t>(mesh->vertexCount()));
+  for (auto& w : weights) w.weight = {1.f, 0.f, 0.f, 0.f};
+  mesh->SetBoneWeights(std::move(weights));
+  const glm::mat4 bind(1.f);  // the bone sits at the mesh's origin at bind time
+  mesh->SetBindposes(std::span<const glm::mat4>(&bind, 1));
+  auto* bone = GameObject::Create("Bone");
+  auto* body = GameObject::Create("Body");
+  auto* skinned = body->AddComponent<SkinnedMeshRenderer>();
+  skinned->SetSharedMesh(mesh);
+  skinned->SetBones({bone->transform()});
+  skinned->SetSharedMaterial(Colour({0.f, 1.f, 0.f, 1.f}));
+
+  bone->transform()->SetPosition({-1.f, 2.f, 2.f});
+  auto image = Frame();
+  glm::ivec2 p = At(camera->WorldToScreenPoint({-1.f, 2.f, 2.f}));
+  EXPECT_EQ(image->GetPixel(p.x, p.y), glm::u8vec4(0, 255, 0, 255));
+
+  bone->transform()->SetPositionAndRotation({1.f, 0.f, 2.f}, math::Euler(0.f, 45.f, 0.f));
+  image = Frame();
+  EXPECT_EQ(image->GetPixel(p.x, p.y), glm::u8vec4(0, 0, 255, 255));  // gone from the old place
+  p = At(camera->WorldToScreenPoint({1.f, 0.f, 2.f}));
+  EXPECT_EQ(image->GetPixel(p.x, p.y), glm::u8vec4(0, 255, 0, 255));
+}
+
+// Overlay quads land on the pixels they name, origin bottom left, blended over the scene.
+TEST_F(RenderTest, OverlayDrawsInScreenPixelsOverTheScene) {
+  Texture checker(2, 1);
+  checker.SetPixel(0, 0, {255, 255, 255, 255});
+  checker.SetPixel(1, 0, {0, 0, 0, 255});
+  checker.SetFilterMode(FilterMode::Point);
+  const int id = Overlay::AddPass([&](OverlayBatch& batch) {
+    batch.DrawQuad(nullptr, Rect(10, 20, 30, 10), Rect(0, 0, 1, 1), {1.f, 1.f, 0.f, 1.f});
+    batch.DrawQuad(nullptr, Rect(10, 20, 30, 10), Rect(0, 0, 1, 1), {1.f, 0.f, 0.f, 0.5f});  // half over it
+    batch.DrawQuad(&checker, Rect(50, 100, 20, 10));
+  });
+  auto image = Frame();
+  Overlay::RemovePass(id);
+  EXPECT_TRUE(Near(image->GetPixel(12, 22), {255, 128, 0, 255}));
+  EXPECT_EQ(image->GetPixel(9, 22), glm::u8vec4(0, 0, 255, 255));
+  EXPECT_EQ(image->GetPixel(12, 31), glm::u8vec4(0, 0, 255, 255));       // above the 10-pixel height
+  EXPECT_EQ(image->GetPixel(52, 105), glm::u8vec4(255, 255, 255, 255));  // left texel
+  EXPECT_EQ(image->GetPixel(68, 105), glm::u8vec4(0, 0, 0, 255));        // right texel
+}
+
+TEST_F(RenderTest, ScreenshotOfTheRequestedFrameIsAValidPng) {
+  Box({0.f, 1.f, 0.f}, glm::vec3(1.f), Colour({1.f, 0.f, 0.f, 1.f}));
+  const auto file = std::filesystem::temp_directory_path() / "slowstrike_render_test_shot.png";
+  std::filesystem::remove(file);
+  render->RequestScreenshot(file, Time::frameCount() + 2);
+  app->Frame();
+  EXPECT_FALSE(std::filesystem::exists(file));
+  app->Frame();
+  EXPECT_TRUE(render->screenshotWritten());
+  std::string error;
+  auto shot = Texture::LoadFile(file, error);
+  ASSERT_TRUE(shot) << error;
+  EXPECT_EQ(shot->width(), kWidth);
+  EXPECT_EQ(shot->height(), kHeight);
+  EXPECT_EQ(shot->GetPixel(kWidth / 2, kHeight / 2), glm::u8vec4(255, 0, 0, 255));
+  EXPECT_EQ(shot->GetPixel(0, 0), glm::u8vec4(0, 0, 255, 255));
+  std::filesystem::remove(file);
+}
+
+}  // namespace
