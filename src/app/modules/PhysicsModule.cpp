@@ -1,6 +1,10 @@
 #include "app/modules/Modules.h"
 
 #include "platform/core/Application.h"
+#include "platform/physics/PhysicsSystem.h"
 
-// Nothing to install yet: this module's engine pieces have not landed.
-void InstallPhysics(platform::Application& /*app*/, const AppOptions& /*options*/) {}
+// One physics world per scene, stepped in every fixed step after the FixedUpdate hooks.
+void InstallPhysics(platform::Application& app, const AppOptions& /*options*/) {
+  platform::RegisterPhysicsTypes();
+  app.AddSystem<platform::PhysicsSystem>();
+}

@@ -1,0 +1,185 @@
+#pragma once
+
+// Engine side of the physics module; includes Bullet, so only the physics folder includes this header.
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include <btBulletDynamicsCommon.h>
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/core/Component.h"
+#include "platform/core/Object.h"
+#include "platform/physics/PhysicsTypes.h"
+
+namespace platform {
+
+class Scene;
+class GameObject;
+class Collider;
+class Rigidbody;
+class CharacterJoint;
+
+inline btVector3 ToBt(const glm::vec3& v) {
+  return {v.x, v.y, v.z};
+}
+inline btQuaternion ToBt(const glm::quat& q) {
+  return {q.x, q.y, q.z, q.w};
+}
+inline glm::vec3 ToGlm(const btVector3& v) {
+  return {v.x(), v.y(), v.z()};
+}
+inline glm::quat ToGlm(const btQuaternion& q) {
+  return {q.w(), q.x(), q.y(), q.z()};
+}
+inline btTransform ToBt(const glm::vec3& p, const glm::quat& q) {
+  return btTransform(ToBt(q), ToBt(p));
+}
+bool IsFinite(const glm::vec3& v);
+bool IsFinite(const glm::quat& q);
+
+// What a Bullet collision object stands for (its user pointer).
+struct PhysicsLink {
+  Rigidbody* body = nullptr;     // the body it moves with; null for a static collider
+  Collider* collider = nullptr;  // the one collider of an object of its own; null for a body's object
+  // The collider of a contact or hit on child `index` of this object.
+  Collider* ColliderAt(int index) const;
+};
+
+// One Bullet world for one scene, with the engine's colliders, bodies and joints mirrored into it and the
+// contact bookkeeping that turns manifolds into enter, stay and exit callbacks.
+class PhysicsWorld {
+ public:
+  explicit PhysicsWorld(Scene& scene);
+  ~PhysicsWorld();
+  PhysicsWorld(const PhysicsWorld&) = delete;
+  PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+  Scene& scene() const { return *_scene; }
+  btDiscreteDynamicsWorld& dynamics() { return *_dynamics; }
+
+  // Transforms into bodies, one step of `dt` game seconds, poses back, then callbacks.
+  void Step(float dt);
+  // Brings shapes, bodies and joints up to date with components and transforms.
+  void Refresh();
+  bool Raycast(const Ray& ray, RaycastHit& hit, float maxDistance, std::int32_t layerMask);
+  void SetGravity(const glm::vec3& gravity);
+  // The layer matrix changed: every object is filtered again.
+  void Refilter();
+
+  void Add(Collider& collider);
+  void Remove(Collider& collider);
+  void Add(Rigidbody& body);
+  void Remove(Rigidbody& body);
+  void Add(CharacterJoint& joint);
+  void Remove(CharacterJoint& joint);
+  // A collider changed between trigger and solid: its contacts are forgotten, as after re-enabling it.
+  void TriggerChanged(Collider& collider);
+  void BodyChanged(Rigidbody& body);
+
+  std::size_t contactPairCount() const { return _pairs.size(); }
+  bool associationDirty() const { return _associationDirty; }
+
+ private:
+  struct Pair {
+    std::uint64_t a = 0, b = 0;  // instance ids, a < b
+    Collider* first = nullptr;   // the collider with id a
+    Collider* second = nullptr;
+    bool trigger = false;
+    std::uint32_t contactBegin = 0, contactEnd = 0;  // into _contacts, this step only
+  };
+  struct Contact {
+    glm::vec3 point, normalOnSecond;
+    float separation, impulse;
+  };
+  enum class EventKind : std::uint8_t { Enter, Stay, Exit };
+  struct Event {
+    EventKind kind;
+    bool trigger;
+    Ref<Collider> first, second;
+    std::uint32_t contactBegin, contactEnd;
+  };
+  struct Sweep {
+    Rigidbody* body;
+    btTransform from, to;
+  };
+  struct Raw {
+    std::uint64_t a, b;
+    Collider* first;
+    Collider* second;
+    bool trigger;
+    bool hasContact;
+    Contact contact;
+  };
+  struct SweepCallback;
+
+  Rigidbody* FindBody(const Collider& collider) const;
+  void Attach(Collider& collider, Rigidbody* body);
+  void Detach(Collider& collider);
+  void RefreshCollider(Collider& collider);
+  void RefreshBody(Rigidbody& body);
+  void RefreshJoint(CharacterJoint& joint);
+  void RebuildShape(Collider& collider);
+  void RebuildBody(Rigidbody& body);
+  void BuildJoint(CharacterJoint& joint, Rigidbody& body, Rigidbody* connected);
+  void DropJoint(CharacterJoint& joint);
+  void ApplyLimits(CharacterJoint& joint);
+  void ApplyStepScale(float scale);
+  void AddOwnObject(Collider& collider);
+  void RemoveOwnObject(Collider& collider);
+  void RemoveBodyObject(Rigidbody& body);
+  void PlaceFollowers(Rigidbody& body);
+  void MoveBody(Rigidbody& body, const glm::vec3& position, const glm::quat& rotation);
+  void WriteBack();
+  void Project();
+  void SweepMovers();
+  void CollectContacts();
+  void Deliver();
+  void Purge(std::uint64_t colliderId);
+  template <class T>
+  static void Unlist(std::vector<T*>& list, T& item);
+  static bool PairAllowed(const btCollisionObject& a, const btCollisionObject& b);
+  static btTransform Principal(const Rigidbody& body);
+  // Where the body's transform is, from the Bullet body (Bullet's frame sits at the centre of mass).
+  static btTransform BodyPose(const Rigidbody& body);
+  // The collider's shape relative to its body's transform.
+  static btTransform ShapeLocal(const Collider& collider);
+  void AddRaw(Collider& first, Collider& second, bool trigger, const btManifoldPoint* point, bool swapped);
+
+  static constexpr float kNominalStep = 0.02f;  // the step the solver's correction rates are tuned for
+  static constexpr float kJointErp = 0.6f;
+  static constexpr float kLimitBias = 0.3f;
+  static constexpr int kSolverIterations = 20;
+
+  Scene* _scene;
+  float _stepScale = 1.f;
+  std::unique_ptr<btDefaultCollisionConfiguration> _configuration;
+  std::unique_ptr<btCollisionDispatcher> _dispatcher;
+  std::unique_ptr<btDbvtBroadphase> _broadphase;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> _solver;
+  std::unique_ptr<btDiscreteDynamicsWorld> _dynamics;
+  struct Filter;
+  std::unique_ptr<Filter> _filter;
+
+  std::vector<Collider*> _colliders;
+  std::vector<Rigidbody*> _bodies;
+  std::vector<CharacterJoint*> _joints;
+  std::unordered_map<const GameObject*, Rigidbody*> _bodyByObject;
+  bool _associationDirty = false;
+  bool _refiltered = false;
+
+  std::vector<Pair> _pairs;  // touching last step, sorted by (a, b)
+  std::vector<Pair> _found;  // this step
+  std::vector<Contact> _contacts;
+  std::vector<Event> _events;
+  std::vector<Sweep> _sweeps;
+  std::vector<std::pair<Rigidbody*, btTransform>> _ccdBefore;
+  std::vector<std::pair<std::int32_t, Rigidbody*>> _written;
+  std::vector<Raw> _raws;
+  std::vector<Ref<Component>> _receivers;
+};
+
+}  // namespace platform
