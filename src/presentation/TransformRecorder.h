@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include "platform/core/Component.h"
+
+// Records the world pose of its object once per late update during play and plays it back during the
+// replay. Stepped by its owner (the fighter or an enemy), never by the engine.
+class TransformRecorder final : public platform::Component {
+ public:
+  static constexpr std::int32_t _capacity = 3600;
+
+  TransformRecorder();
+
+  void Clear();
+  void Record();
+  void Play();
+  void ManualLateUpdate();
+  // The first index i from `minIndex` with values[i] < value < values[i + 1]; the last index when `value`
+  // lies past the last entry; otherwise (`value` before `minIndex` or exactly on an entry) `minIndex`.
+  static std::int32_t GetTimeIndex(const std::vector<float>& values, float value, std::int32_t minIndex);
+
+  const std::vector<float>& times() const { return _times; }
+  bool recording() const { return _record; }
+  bool playing() const { return _play; }
+
+ private:
+  std::vector<float> _times;
+  std::vector<glm::vec3> _positions;
+  std::vector<glm::quat> _rotations;
+  float _time = 0.f;
+  bool _record = false;
+  bool _play = false;
+  std::int32_t _timeIndex = 0;
+};
