@@ -1,5 +1,8 @@
 #include "platform/render/RenderTypes.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
 #include "platform/render/LineRenderer.h"
@@ -59,6 +62,21 @@ void RegisterRenderTypes() {
                                   return texture;
                                 });
 
+  // A round dot fading to its rim, for particles.
+  Resources::RegisterProvider("Render/Textures/SoftCircle", [] {
+    constexpr int kSize = 64;
+    auto texture = std::make_shared<Texture>(kSize, kSize);
+    for (int y = 0; y < kSize; ++y) {
+      for (int x = 0; x < kSize; ++x) {
+        const float dx = (static_cast<float>(x) + 0.5f) / kSize * 2.f - 1.f;
+        const float dy = (static_cast<float>(y) + 0.5f) / kSize * 2.f - 1.f;
+        const float fall = std::clamp(1.f - std::sqrt(dx * dx + dy * dy), 0.f, 1.f);
+        texture->SetPixel(x, y, {255, 255, 255, static_cast<std::uint8_t>(std::lround(255.f * fall * fall))});
+      }
+    }
+    texture->SetWrapMode(TextureWrapMode::Clamp);
+    return texture;
+  });
   Resources::RegisterProvider("Meshes/Cube", [] { return Mesh::CreateBox(); });
   Resources::RegisterProvider("Meshes/Sphere", [] { return Mesh::CreateSphere(); });
   Resources::RegisterProvider("Meshes/Capsule", [] { return Mesh::CreateCapsule(); });
