@@ -1,0 +1,201 @@
+#include <gtest/gtest.h>
+
+#include "UiFixture.h"
+#include "platform/render/Overlay.h"
+#include "platform/resources/Resources.h"
+#include "platform/ui/Selectable.h"
+#include "platform/ui/Sprite.h"
+#include "platform/ui/Text.h"
+#include "platform/ui/UiSystem.h"
+
+using namespace platform;
+
+namespace {
+
+class GraphicsTest : public test::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    RegisterUiTypes();
+  }
+  OverlayBatch Draw() {
+    OverlayBatch batch;
+    Overlay::Collect(batch, Screen::width(), Screen::height());
+    return batch;
+  }
+  // The bounding box of a run of quads, in pixels: x0, y0, x1, y1.
+  static glm::vec4 Bounds(const OverlayBatch& batch, std::size_t firstQuad = 0) {
+    glm::vec4 b(1e9f, 1e9f, -1e9f, -1e9f);
+    for (std::size_t v = firstQuad * 4; v < batch.vertices().size(); ++v) {
+      const glm::vec2 p = batch.vertices()[v].position;
+      b = glm::vec4(std::min(b.x, p.x), std::min(b.y, p.y), std::max(b.z, p.x), std::max(b.w, p.y));
+    }
+    return b;
+  }
+  Text* MakeText(const std::string& s, glm::vec2 min, glm::vec2 size, TextAnchor anchor) {
+    Canvas* canvas = canvasForText ? canvasForText : (canvasForText = MakeCanvas());
+    auto* text = MakeRect(canvas->transform(), "Text", min, size)->AddComponent<Text>();
+    text->SetText(s);
+    text->SetFontSize(60);
+    text->SetAlignment(anchor);
+    return text;
+  }
+  Canvas* canvasForText = nullptr;
+};
+
+TEST_F(GraphicsTest, TheGameFontHasTheChineseAndJapaneseTexts) {
+  std::shared_ptr<Font> font = Font::Default();
+  ASSERT_TRUE(font->valid()) << "fonts-noto-cjk is needed";
+  for (char32_t c : std::u32string(U"关卡失败下一关レベル名前ユーザー削除リトライクリア")) {
+    EXPECT_TRUE(font->HasCharacter(c)) << static_cast<std::uint32_t>(c);
+  }
+  EXPECT_TRUE(font->valid(FontStyle::Bold));
+}
+
+TEST_F(GraphicsTest, TheLevelLabelsGlyphsLandInsideItsRectangleAndHaveInk) {
+  MakeText("关卡 1", {240.f, 1600.f}, {600.f, 120.f}, TextAnchor::MiddleCenter);
+  const OverlayBatch batch = Draw();
+  ASSERT_EQ(batch.quadCount(), 3u) << "two characters and a digit; the space has no ink";
+  const glm::vec4 b = Bounds(batch);
+  EXPECT_GT(b.x, 240.f);
+  EXPECT_LT(b.z, 840.f);
+  EXPECT_GT(b.y, 1600.f);
+  EXPECT_LT(b.w, 1720.f);
+  EXPECT_NEAR((b.x + b.z) * 0.5f, 540.f, 20.f) << "centred";
+  // The glyph pictures have coverage where the quads sample.
+  const Texture* page = batch.draws().front().texture;
+  ASSERT_NE(page, nullptr);
+  int ink = 0;
+  for (int i = 0; i < page->width() * page->height(); ++i)
+    ink += page->pixels()[static_cast<std::size_t>(i) * 4 + 3] > 128;
+  EXPECT_GT(ink, 500);
+}
+
+TEST_F(GraphicsTest, TextWrapsAtSpacesAndAroundCjkAndBreaksLines) {
+  struct Case {
+    std::string text;
+    HorizontalWrapMode mode;
+    int lines;
+  };
+  const Case cases[] = {
+      {"one two three four five six seven eight", HorizontalWrapMode::Wrap, 3},
+      {"关卡关卡关卡关卡关卡", HorizontalWrapMode::Wrap, 2},
+      {"one two three four five six seven eight", HorizontalWrapMode::Overflow, 1},
+      {"a\nb\n\nc", HorizontalWrapMode::Overflow, 4},
+  };
+  for (const Case& c : cases) {
+    Text* t = MakeText(c.text, {0.f, 0.f}, {400.f, 1000.f}, TextAnchor::UpperLeft);
+    t->SetHorizontalOverflow(c.mode);
+    OverlayBatch batch;
+    batch.Begin(1080, 1920);
+    Canvas::RebuildAll();
+    t->Populate(batch);
+    // Count the distinct baselines: glyph tops within a line differ by far less than a line.
+    std::vector<float> tops;
+    for (std::size_t q = 0; q < batch.quadCount(); ++q) {
+      const float top = batch.vertices()[q * 4 + 1].position.y;
+      bool known = false;
+      for (float k : tops) known = known || std::abs(k - top) < 30.f;
+      if (!known) tops.push_back(top);
+    }
+    const int lines =
+        static_cast<int>(tops.size()) + (c.text == "a\nb\n\nc" ? 1 : 0);  // the empty line has no ink
+    EXPECT_EQ(lines, c.lines) << c.text;
+    if (c.mode == HorizontalWrapMode::Wrap) {
+      EXPECT_LE(Bounds(batch).z, 400.f) << c.text;
+    }
+    t->gameObject()->SetActive(false);
+  }
+}
+
+TEST_F(GraphicsTest, AFontThatCannotBeOpenedLogsAndDrawsNothing) {
+  test::LogCapture log;
+  Text* t = MakeText("关卡 1", {0.f, 0.f}, {400.f, 100.f}, TextAnchor::UpperLeft);
+  t->SetFont(Font::FromFile("/nonexistent/font.ttf"));
+  EXPECT_EQ(Draw().quadCount(), 0u);
+  EXPECT_TRUE(log.Contains("cannot open \"/nonexistent/font.ttf\""));
+  EXPECT_EQ(Draw().quadCount(), 0u);
+  EXPECT_EQ(log.lines.size(), 1u) << "reported once";
+}
+
+TEST_F(GraphicsTest, Utf8DecodingReplacesBrokenSequences) {
+  struct Case {
+    std::string bytes;
+    std::u32string expected;
+  };
+  const Case cases[] = {
+      {"A\xE5\x85\xB3", U"A关"},
+      {"\xF0\x9F\x98\x80", U"\U0001F600"},
+      {"\xE5\x85", U"\uFFFD"},  // cut short
+      {"\xE5"
+       "A",
+       U"\uFFFDA"},  // continuation missing
+      {"\xFF", U"\uFFFD"},
+  };
+  for (const Case& c : cases) {
+    std::u32string out;
+    for (std::size_t i = 0; i < c.bytes.size();) out.push_back(DecodeUtf8(c.bytes, i));
+    EXPECT_EQ(out, c.expected);
+  }
+}
+
+TEST_F(GraphicsTest, ImagesTakeNativeSizeKeepAspectAndSliceTheirBorder) {
+  Canvas* canvas = MakeCanvas();
+  auto* handle = MakeRect(canvas->transform(), "Handle", {100.f, 100.f}, {10.f, 10.f})->AddComponent<Image>();
+  handle->SetSprite(Resources::Load<Sprite>("Sprites/player_ik_ui_normal"));
+  ASSERT_TRUE(handle->sprite());
+  handle->SetNativeSize();
+  EXPECT_EQ(handle->rectTransform()->rect().size(), handle->sprite()->size());
+
+  auto* wide = MakeRect(canvas->transform(), "Wide", {0.f, 0.f}, {400.f, 100.f})->AddComponent<Image>();
+  wide->SetSprite(handle->sprite());
+  wide->SetPreserveAspect(true);
+  auto* button = MakeRect(canvas->transform(), "Button", {0.f, 500.f}, {600.f, 170.f})->AddComponent<Image>();
+  button->SetSprite(Resources::Load<Sprite>("Sprites/ui_rounded_rect"));
+  button->SetType(Image::Type::Sliced);
+  const OverlayBatch batch = Draw();
+  ASSERT_EQ(batch.quadCount(), 1u + 1u + 9u);
+  const auto& v = batch.vertices();
+  EXPECT_NEAR(v[6].position.x - v[4].position.x, 100.f, 1e-3f) << "square inside the wide rectangle";
+  EXPECT_NEAR(v[4].position.x, 150.f, 1e-3f);
+  // The sliced corner keeps its pixel size; the middle stretches.
+  EXPECT_NEAR(v[8 + 2].position.x - v[8].position.x, 36.f, 1e-3f);
+  EXPECT_NEAR(Bounds(batch, 2).z - Bounds(batch, 2).x, 600.f, 1e-3f);
+}
+
+TEST_F(GraphicsTest, ButtonsAndTogglesAnswerClicksWhileInteractable) {
+  Canvas* canvas = MakeCanvas();
+  auto* buttonObject = MakeRect(canvas->transform(), "Button", {0.f, 0.f}, {100.f, 100.f});
+  auto* picture = buttonObject->AddComponent<Image>();
+  auto* button = buttonObject->AddComponent<Button>();
+  int clicks = 0;
+  button->onClick().AddListener([&] { ++clicks; });
+  auto* toggleObject = MakeRect(canvas->transform(), "Toggle", {500.f, 0.f}, {100.f, 100.f});
+  toggleObject->AddComponent<Image>();
+  auto* check = MakeRect(toggleObject->transform(), "Check", {0.f, 0.f}, {50.f, 50.f})->AddComponent<Image>();
+  auto* toggle = toggleObject->AddComponent<Toggle>();
+  std::vector<bool> changes;
+  toggle->onValueChanged().AddListener([&](bool on) { changes.push_back(on); });
+
+  Input::InjectTouch(TouchPhase::Began, 0, {50.f, 50.f});
+  app->Frame();
+  EXPECT_LT(picture->tint().r, 1.f) << "pressed look";
+  Input::InjectTouch(TouchPhase::Ended, 0, {50.f, 50.f});
+  Tap({550.f, 50.f});
+  app->Frame();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(picture->tint(), glm::vec4(1.f));
+  EXPECT_EQ(changes, std::vector<bool>{true});
+
+  toggle->SetIsOnWithoutNotify(false);
+  EXPECT_EQ(changes, std::vector<bool>{true});
+  EXPECT_FALSE(toggle->isOn());
+  (void)check;
+
+  button->SetInteractable(false);
+  Tap({50.f, 50.f});
+  app->Frame();
+  EXPECT_EQ(clicks, 1);
+}
+
+}  // namespace
