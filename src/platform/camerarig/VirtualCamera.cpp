@@ -22,6 +22,12 @@ CameraState CameraState::Lerp(const CameraState& a, const CameraState& b, float 
   out.position = a.position + (b.position - a.position) * t;
   out.rotation = glm::normalize(glm::slerp(a.rotation, b.rotation, t));
   out.fieldOfView = a.fieldOfView + (b.fieldOfView - a.fieldOfView) * t;
+  if (a.hasLookAt && b.hasLookAt) {
+    out.hasLookAt = true;
+    out.lookAtPoint = a.lookAtPoint + (b.lookAtPoint - a.lookAtPoint) * t;
+    const glm::vec3 view = out.lookAtPoint - out.position;
+    if (glm::dot(view, view) > 1e-10f) out.rotation = math::LookRotation(view, math::kUp);
+  }
   return out;
 }
 
@@ -39,7 +45,11 @@ CameraState VirtualCamera::State() const {
   state.fieldOfView = _fieldOfView;
   if (const Transform* target = _lookAt.get()) {
     const glm::vec3 toTarget = target->position() - state.position;
-    if (glm::dot(toTarget, toTarget) > 1e-10f) state.rotation = math::LookRotation(toTarget, math::kUp);
+    if (glm::dot(toTarget, toTarget) > 1e-10f) {
+      state.rotation = math::LookRotation(toTarget, math::kUp);
+      state.hasLookAt = true;
+      state.lookAtPoint = target->position();
+    }
   }
   return state;
 }

@@ -17,8 +17,13 @@ struct CameraState {
   glm::vec3 position{0.f};
   glm::quat rotation{1.f, 0.f, 0.f, 0.f};
   float fieldOfView = 60.f;  // vertical, degrees
+  // The point the camera turns to face, when it has a look-at target.
+  bool hasLookAt = false;
+  glm::vec3 lookAtPoint{0.f};
 
-  // `a` moved towards `b` by t in [0, 1]: positions and field of view straight, rotations along the arc.
+  // `a` moved towards `b` by t in [0, 1]: positions and field of view straight, rotations along the arc;
+  // when both face a target, the blend faces the point between their targets all the way, so that what
+  // both cameras frame stays in view.
   static CameraState Lerp(const CameraState& a, const CameraState& b, float t);
 };
 

@@ -148,13 +148,19 @@ TEST_F(BrainTest, DisablingForgetsTheCameraAndTheBlend) {
   EXPECT_EQ(BrainPosition(), glm::vec3(8, 0, 0));
 }
 
-TEST_F(BrainTest, ALookAtTargetTurnsTheCamera) {
-  auto* cam = Vcam("A", {0, 0, 0});
+TEST_F(BrainTest, LookAtCamerasFaceTheirTargetAndKeepItInViewWhileBlending) {
+  auto* a = Vcam("A", {0, 0, -5}, 10);
   GameObject* target = GameObject::Create("Target");
-  target->transform()->SetPosition({5, 0, 0});
-  cam->SetLookAt(target->transform());
+  target->transform()->SetPosition({0, 1, 0});
+  a->SetLookAt(target->transform());
   Frames(1);
-  EXPECT_NEAR(glm::distance(brain->transform()->forward(), glm::vec3(1, 0, 0)), 0.f, 1e-5f);
+  EXPECT_NEAR(glm::distance(brain->transform()->forward(), glm::normalize(glm::vec3(0, 1, 5))), 0.f, 1e-5f);
+  // A quarter turn round the target: half way through, a plain rotation blend would face well past it.
+  auto* b = Vcam("B", {5, 0, 0}, 20);
+  b->SetLookAt(target->transform());
+  Frames(3);
+  const glm::vec3 toTarget = glm::normalize(glm::vec3(0, 1, 0) - BrainPosition());
+  EXPECT_NEAR(glm::distance(brain->transform()->forward(), toTarget), 0.f, 1e-4f);
 }
 
 TEST_F(BrainTest, ShakesOnUnscaledTimeDecayInRealSeconds) {
