@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/core/Log.h"
+#include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/resources/ComponentRegistry.h"
 #include "platform/resources/Resources.h"
@@ -65,7 +66,7 @@ enum class Shape { Box, Sphere, Capsule };
 struct Part {
   B bone;  // left side or centre; the right side mirrors
   Shape shape;
-  glm::vec3 center;  // x times height x build when `widthCenter`, else times height
+  glm::vec3 center;  // times height
   glm::vec3 size;    // box: size; sphere: x radius; capsule: x radius, y height; times height
   int direction;     // capsule axis
   float massShare;
@@ -74,139 +75,21 @@ struct Part {
   glm::vec3 swingAxis;
   float lowTwist, highTwist, swing1, swing2;
 };
-constexpr float kNoJoint = 0.f;
+// clang-format off
 const Part kParts[] = {
-    {B::Hips,
-     Shape::Box,
-     {0.f, -0.010f, 0.f},
-     {0.190f, 0.120f, 0.130f},
-     0,
-     0.150f,
-     B::Hips,
-     {},
-     {},
-     kNoJoint,
-     kNoJoint,
-     kNoJoint,
-     kNoJoint},
-    {B::Spine,
-     Shape::Box,
-     {0.f, 0.045f, 0.f},
-     {0.170f, 0.090f, 0.120f},
-     0,
-     0.100f,
-     B::Hips,
-     {0, 1, 0},
-     {1, 0, 0},
-     -10.f,
-     10.f,
-     25.f,
-     15.f},
-    {B::Chest,
-     Shape::Box,
-     {0.f, 0.060f, 0.f},
-     {0.210f, 0.150f, 0.140f},
-     0,
-     0.170f,
-     B::Spine,
-     {0, 1, 0},
-     {1, 0, 0},
-     -10.f,
-     10.f,
-     20.f,
-     12.f},
-    {B::Head,
-     Shape::Sphere,
-     {0.f, 0.065f, 0.005f},
-     {0.065f, 0.f, 0.f},
-     0,
-     0.080f,
-     B::Chest,
-     {0, 1, 0},
-     {1, 0, 0},
-     -45.f,
-     45.f,
-     35.f,
-     25.f},
-    {B::LeftUpperArm,
-     Shape::Capsule,
-     {-0.086f, 0.f, 0.f},
-     {0.030f, 0.172f, 0.f},
-     0,
-     0.028f,
-     B::Chest,
-     {-1, 0, 0},
-     {0, 0, 1},
-     -45.f,
-     45.f,
-     80.f,
-     70.f},
-    {B::LeftLowerArm,
-     Shape::Capsule,
-     {-0.075f, 0.f, 0.f},
-     {0.026f, 0.150f, 0.f},
-     0,
-     0.017f,
-     B::LeftUpperArm,
-     {0, 1, 0},
-     {1, 0, 0},
-     -5.f,
-     140.f,
-     5.f,
-     5.f},
-    {B::LeftHand,
-     Shape::Box,
-     {-0.050f, 0.f, 0.f},
-     {0.100f, 0.030f, 0.060f},
-     0,
-     0.006f,
-     B::LeftLowerArm,
-     {-1, 0, 0},
-     {0, 0, 1},
-     -30.f,
-     30.f,
-     60.f,
-     30.f},
-    {B::LeftUpperLeg,
-     Shape::Capsule,
-     {0.f, -0.1175f, 0.f},
-     {0.050f, 0.235f, 0.f},
-     1,
-     0.100f,
-     B::Hips,
-     {0, -1, 0},
-     {1, 0, 0},
-     -30.f,
-     30.f,
-     70.f,
-     30.f},
-    {B::LeftLowerLeg,
-     Shape::Capsule,
-     {0.f, -0.110f, 0.f},
-     {0.037f, 0.220f, 0.f},
-     1,
-     0.045f,
-     B::LeftUpperLeg,
-     {1, 0, 0},
-     {0, 1, 0},
-     -5.f,
-     140.f,
-     5.f,
-     5.f},
-    {B::LeftFoot,
-     Shape::Box,
-     {0.f, -0.0225f, 0.040f},
-     {0.060f, 0.045f, 0.150f},
-     0,
-     0.015f,
-     B::LeftLowerLeg,
-     {1, 0, 0},
-     {0, 1, 0},
-     -35.f,
-     35.f,
-     10.f,
-     10.f},
+  // bone               shape           center                  size                       dir mass   parent body         twist axis   swing axis   twist         swings
+  {B::Hips,         Shape::Box,     {0.f, -0.010f, 0.f},    {0.190f, 0.120f, 0.130f},  0, 0.150f, B::Hips,         {0, 0, 0},   {0, 0, 0},   0.f,   0.f,   0.f,  0.f},
+  {B::Spine,        Shape::Box,     {0.f, 0.045f, 0.f},     {0.170f, 0.090f, 0.120f},  0, 0.100f, B::Hips,         {0, 1, 0},   {1, 0, 0},   -10.f, 10.f,  25.f, 15.f},
+  {B::Chest,        Shape::Box,     {0.f, 0.060f, 0.f},     {0.210f, 0.150f, 0.140f},  0, 0.170f, B::Spine,        {0, 1, 0},   {1, 0, 0},   -10.f, 10.f,  20.f, 12.f},
+  {B::Head,         Shape::Sphere,  {0.f, 0.065f, 0.005f},  {0.065f, 0.f, 0.f},        0, 0.080f, B::Chest,        {0, 1, 0},   {1, 0, 0},   -45.f, 45.f,  35.f, 25.f},
+  {B::LeftUpperArm, Shape::Capsule, {-0.086f, 0.f, 0.f},    {0.030f, 0.172f, 0.f},     0, 0.028f, B::Chest,        {-1, 0, 0},  {0, 0, 1},   -45.f, 45.f,  80.f, 70.f},
+  {B::LeftLowerArm, Shape::Capsule, {-0.075f, 0.f, 0.f},    {0.026f, 0.150f, 0.f},     0, 0.017f, B::LeftUpperArm, {0, 1, 0},   {1, 0, 0},   -5.f,  140.f, 5.f,  5.f},
+  {B::LeftHand,     Shape::Box,     {-0.050f, 0.f, 0.f},    {0.100f, 0.030f, 0.060f},  0, 0.006f, B::LeftLowerArm, {-1, 0, 0},  {0, 0, 1},   -30.f, 30.f,  60.f, 30.f},
+  {B::LeftUpperLeg, Shape::Capsule, {0.f, -0.1175f, 0.f},   {0.050f, 0.235f, 0.f},     1, 0.100f, B::Hips,         {0, -1, 0},  {1, 0, 0},   -30.f, 30.f,  70.f, 30.f},
+  {B::LeftLowerLeg, Shape::Capsule, {0.f, -0.110f, 0.f},    {0.037f, 0.220f, 0.f},     1, 0.045f, B::LeftUpperLeg, {1, 0, 0},   {0, 1, 0},   -5.f,  140.f, 5.f,  5.f},
+  {B::LeftFoot,     Shape::Box,     {0.f, -0.0225f, 0.040f},{0.060f, 0.045f, 0.150f},  0, 0.015f, B::LeftLowerLeg, {1, 0, 0},   {0, 1, 0},   -35.f, 35.f,  10.f, 10.f},
 };
+// clang-format on
 
 std::string PathOf(B bone) {
   std::vector<std::string> names;
@@ -241,27 +124,22 @@ Json PhysicsComponents(const MannequinParams& p, const Part& part, B bone) {
   // Widths of the trunk scale with the build; lengths along limbs with the height only.
   const bool trunk = part.bone == B::Hips || part.bone == B::Spine || part.bone == B::Chest;
   const glm::vec3 center = MirrorX(part.center * h, right);
-  switch (part.shape) {
-    case Shape::Box:
-      if (ComponentRegistry::Find("BoxCollider")) {
-        glm::vec3 size = part.size * h;
-        size.x *= trunk ? b : 1.f;
-        size.z *= trunk || part.bone == B::LeftFoot ? b : 1.f;
-        list.push_back({{"type", "BoxCollider"}, {"center", Vec(center)}, {"size", Vec(size)}});
-      }
-      break;
-    case Shape::Sphere:
-      if (ComponentRegistry::Find("SphereCollider"))
-        list.push_back({{"type", "SphereCollider"}, {"center", Vec(center)}, {"radius", part.size.x * h}});
-      break;
-    case Shape::Capsule:
-      if (ComponentRegistry::Find("CapsuleCollider"))
-        list.push_back({{"type", "CapsuleCollider"},
-                        {"center", Vec(center)},
-                        {"radius", part.size.x * h * b},
-                        {"height", part.size.y * h},
-                        {"direction", part.direction}});
-      break;
+  auto collider = [&](const char* type, const Json& shape) {
+    if (!ComponentRegistry::Find(type)) return;
+    Json c = {{"type", type}, {"center", Vec(center)}};
+    c.update(shape);
+    list.push_back(std::move(c));
+  };
+  if (part.shape == Shape::Box) {
+    glm::vec3 size = part.size * h;
+    size.x *= trunk ? b : 1.f;
+    size.z *= trunk || part.bone == B::LeftFoot ? b : 1.f;
+    collider("BoxCollider", {{"size", Vec(size)}});
+  } else if (part.shape == Shape::Sphere) {
+    collider("SphereCollider", {{"radius", part.size.x * h}});
+  } else {
+    collider("CapsuleCollider",
+             {{"radius", part.size.x * h * b}, {"height", part.size.y * h}, {"direction", part.direction}});
   }
   if (part.bone != B::Hips && ComponentRegistry::Find("CharacterJoint")) {
     const B parent = IsRight(bone) ? Mirror(part.parentBody) : part.parentBody;
@@ -313,6 +191,22 @@ void RegisterAsset(const std::string& path, std::function<AssetPtr()> make) {
   Resources::RegisterProvider(path, std::move(make));
 }
 
+std::shared_ptr<Material> MakeMaterial(const glm::vec4& color) {
+  auto m = std::make_shared<Material>();
+  m->SetColor(color);
+  return m;
+}
+
+Json SkinnedRenderer(const std::string& mesh, const std::string& material) {
+  Json bones = Json::array();
+  for (int i = 0; i < kHumanBoneCount; ++i) bones.push_back(PathOf(BoneAt(i)));
+  return {{"type", "SkinnedMeshRenderer"},
+          {"mesh", mesh},
+          {"material", material},
+          {"bones", bones},
+          {"rootBone", "Hips"}};
+}
+
 }  // namespace
 
 void MannequinParams::Describe(FieldSet<MannequinParams>& fields) {
@@ -349,16 +243,39 @@ glm::vec3 MannequinBonePosition(const MannequinParams& params, HumanBodyBones bo
   return glm::vec3(0.f);
 }
 
+MannequinAssets RegisterMannequinAssets(const MannequinParams& params, const std::string& resourcePath) {
+  const MannequinParams p = params.Sanitized();
+  MannequinAssets a{resourcePath + "/BodyMesh", resourcePath + "/JointsMesh",
+                    resourcePath + "/" + p.bodyMaterial, resourcePath + "/" + p.jointMaterial};
+  RegisterAsset(a.bodyMesh, [p] { return MakeMannequinBodyMesh(p); });
+  RegisterAsset(a.jointsMesh, [p] { return MakeMannequinJointsMesh(p); });
+  RegisterAsset(a.bodyMaterial, [c = p.bodyColor] { return MakeMaterial(c); });
+  RegisterAsset(a.jointMaterial, [c = p.jointColor] { return MakeMaterial(c); });
+  return a;
+}
+
 std::shared_ptr<Template> MakeMannequinTemplate(const MannequinParams& params,
                                                 const std::string& resourcePath) {
   const MannequinParams p = params.Sanitized();
   Json root = {{"name", p.name}, {"components", Json::array({{{"type", "Animator"}}})}};
   Json children = Json::array({BoneNode(p, B::Hips)});
+  if (ComponentRegistry::Find("SkinnedMeshRenderer")) {
+    const MannequinAssets assets = RegisterMannequinAssets(p, resourcePath);
+    children.push_back(
+        {{"name", "Body"},
+         {"components", Json::array({SkinnedRenderer(assets.bodyMesh, assets.bodyMaterial)})}});
+    children.push_back(
+        {{"name", "Joints"},
+         {"components", Json::array({SkinnedRenderer(assets.jointsMesh, assets.jointMaterial)})}});
+  }
   root["children"] = children;
   return std::make_shared<Template>(std::move(root), resourcePath + " (generated)");
 }
 
 void RegisterMannequin() {
+  // The default model's meshes and materials are there from the start, so content can name them (a marker
+  // in the joints' black) before the model itself is first loaded.
+  RegisterMannequinAssets(MannequinParams(), "Models/Mannequin");
   RegisterAsset("Models/Mannequin",
                 [] { return MakeMannequinTemplate(MannequinParams(), "Models/Mannequin"); });
   Resources::RegisterJsonType("Mannequin", [](const Json& json, const ContentLocation& where) -> AssetPtr {

@@ -50,6 +50,16 @@ glm::vec3 MannequinBonePosition(const MannequinParams& params, HumanBodyBones bo
 std::shared_ptr<Mesh> MakeMannequinBodyMesh(const MannequinParams& params);
 std::shared_ptr<Mesh> MakeMannequinJointsMesh(const MannequinParams& params);
 
+// The resource paths of a model's meshes and materials ("<path>/BodyMesh", "<path>/JointsMesh",
+// "<path>/<material name>"), made on first load.
+struct MannequinAssets {
+  std::string bodyMesh;
+  std::string jointsMesh;
+  std::string bodyMaterial;
+  std::string jointMaterial;
+};
+MannequinAssets RegisterMannequinAssets(const MannequinParams& params, const std::string& resourcePath);
+
 // Registers the "Mannequin" asset type and the default "Models/Mannequin".
 void RegisterMannequin();
 

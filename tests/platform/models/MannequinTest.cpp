@@ -7,6 +7,8 @@
 #include "platform/core/MathUtil.h"
 #include "platform/models/Mannequin.h"
 #include "platform/render/Mesh.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderTypes.h"
 #include "platform/resources/Resources.h"
 #include "support/SceneFixture.h"
 
@@ -103,6 +105,33 @@ TEST_F(MannequinTest, SkinnedMeshesBindEveryVertexToARealBoneAndCoverTheBody) {
         glm::vec3(body->bindposes()[static_cast<std::size_t>(platform::Index(bone))] * glm::vec4(v[i], 1.f));
     EXPECT_LT(glm::length(inBone), 0.5f) << platform::HumanBoneName(bone);
   }
+}
+
+TEST_F(MannequinTest, TheSkinsFollowTheBonesFromTheBindPose) {
+  platform::RegisterRenderTypes();
+  MannequinParams p;
+  p.name = "Enemy";
+  p.jointMaterial = "enemy_xbot@black";
+  p.bodyMaterial = "enemy_red";
+  Animator* a = Make(p);
+  const auto skins = a->gameObject()->GetComponentsInChildren<platform::SkinnedMeshRenderer>();
+  ASSERT_EQ(skins.size(), 2u);
+  EXPECT_EQ(skins[0]->sharedMaterial()->name(), "enemy_red");
+  EXPECT_EQ(skins[1]->sharedMaterial()->name(), "enemy_xbot@black");
+  for (platform::SkinnedMeshRenderer* skin : skins) {
+    ASSERT_EQ(skin->bones().size(), static_cast<std::size_t>(platform::kHumanBoneCount));
+    for (int i = 0; i < platform::kHumanBoneCount; ++i)
+      EXPECT_EQ(skin->bones()[static_cast<std::size_t>(i)].get(), a->GetBoneTransform(platform::BoneAt(i)));
+    // At rest every skin matrix is the identity: the mesh shows as built.
+    for (const glm::mat4& m : skin->ComputeSkinMatrices())
+      for (int c = 0; c < 4; ++c) EXPECT_LT(glm::length(m[c] - glm::mat4(1.f)[c]), 1e-4f);
+  }
+  // A bent elbow carries the forearm's vertices with it.
+  a->GetBoneTransform(B::LeftLowerArm)->SetLocalRotation(platform::math::Euler(0.f, 90.f, 0.f));
+  const glm::mat4 m = skins[0]->ComputeSkinMatrices()[static_cast<std::size_t>(platform::Index(B::LeftHand))];
+  const glm::vec3 restTip = platform::MannequinBonePosition(p, B::LeftHand) + glm::vec3(-0.1f, 0.f, 0.f);
+  const glm::vec3 handTip = glm::vec3(m * glm::vec4(restTip, 1.f));
+  EXPECT_GT(handTip.z, 0.3f);  // swung forward, not left behind
 }
 
 TEST_F(MannequinTest, ContentGetsTheDefaultAndParameterisedModels) {
