@@ -142,6 +142,7 @@ TEST_F(MannequinTest, ContentGetsTheDefaultAndParameterisedModels) {
   EXPECT_NEAR(standard->GetComponent<Animator>()->GetBoneTransform(B::Hips)->position().y, 0.53f * 1.8f,
               1e-3f);
 
+  const std::filesystem::path content = platform::Resources::contentRoot();
   test::TempDir dir;
   dir.Write("Models/Tall.json", R"({"$type": "Mannequin", "name": "Enemy", "height": 2.0, "build": 1.2,
                                     "bodyColor": [0.6, 0.1, 0.1, 1]})");
@@ -155,7 +156,7 @@ TEST_F(MannequinTest, ContentGetsTheDefaultAndParameterisedModels) {
   test::LogCapture log;
   EXPECT_EQ(platform::Resources::Load("Models/Bad"), nullptr);
   EXPECT_TRUE(log.Contains("Models/Bad.json: /colour: unknown field"));
-  platform::Resources::SetContentRoot(std::getenv("SLOWSTRIKE_CONTENT"));
+  platform::Resources::SetContentRoot(content);
 }
 
 }  // namespace
