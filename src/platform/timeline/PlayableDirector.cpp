@@ -117,7 +117,10 @@ void PlayableDirector::RebuildTracks() {
   if (!_asset) return;
   for (const auto& [name, object] : _bindings) {
     const std::int32_t index = _asset->FindTrack(name);
-    if (index >= 0) _tracks[static_cast<std::size_t>(index)].bound = object;
+    if (index >= 0) {
+      _tracks[static_cast<std::size_t>(index)].bound = object;
+      _tracks[static_cast<std::size_t>(index)].hasBinding = object.get() != nullptr;
+    }
   }
 }
 
@@ -146,6 +149,7 @@ bool PlayableDirector::SetGenericBinding(std::string_view trackName, GameObject*
     }
     state = TrackState{};
     state.bound = object;
+    state.hasBinding = object != nullptr;
   }
   return true;
 }
@@ -175,7 +179,7 @@ void PlayableDirector::Pause() {
 
 void PlayableDirector::Stop() {
   _state = PlayState::Stopped;
-  _time = 0.0;
+  _time = std::min(_initialTime, duration());
   _fireAtStart = false;
   ++_generation;
   ReleaseTracks(true);
@@ -241,8 +245,8 @@ bool PlayableDirector::FireMarkers(double from, double to, bool includeFrom) {
 }
 
 GameObject* PlayableDirector::Receiver(std::int32_t track) const {
-  GameObject* bound = _tracks[static_cast<std::size_t>(track)].bound.get();
-  return bound ? bound : gameObject();
+  const TrackState& state = _tracks[static_cast<std::size_t>(track)];
+  return state.hasBinding ? state.bound.get() : gameObject();
 }
 
 bool PlayableDirector::ReportMissingEntryPoint(const TimelineAsset::MarkerRef& ref,

@@ -15,7 +15,7 @@
 namespace platform {
 
 // What happens when playback reaches the end: stay on the last frame (and keep playing there), start over,
-// or stop (which rewinds to 0 and applies the activation tracks' post-playback states).
+// or stop (which rewinds and applies the activation tracks' post-playback states).
 enum class DirectorWrapMode : std::uint8_t { Hold, Loop, None };
 
 // Which clock advances playback. Manual directors move only through Advance, SetTime and Evaluate.
@@ -47,8 +47,9 @@ class AnimatorTrackOutput final : public AnimationTrackOutput {
 // playback moves from before its time to at or after it (on the first advance after Play from a stop, a
 // marker exactly at the starting time counts as passed too); SetTime and Evaluate fire nothing. Markers
 // fire in time order, each calling its entry point on the track's bound object (on the director's own
-// object when the track is unbound); an entry point that moves the time (SetTime) or stops playback ends
-// the firing of that frame. The tracks are evaluated after the markers, at the time that results.
+// object when the track is unbound; on nothing once its bound object has been destroyed); an entry point that
+// moves the time (SetTime) or stops playback ends the firing of that frame. The tracks are evaluated after
+// the markers, at the time that results.
 //
 // Content fields: "playableAsset" (resource path of a Timeline), "playOnAwake" (true), "wrapMode" ("Hold",
 // "Loop", "None"), "updateMode" ("GameTime", "UnscaledGameTime", "Manual"), "initialTime", and
@@ -83,7 +84,8 @@ class PlayableDirector final : public Component {
 
   void Play();
   void Pause();
-  // Rewinds to 0, releases the animators and applies the activation tracks' post-playback states.
+  // Rewinds to the initial time, releases the animators and applies the activation tracks' post-playback
+  // states.
   void Stop();
   // Shows the current time on every track now, firing nothing.
   void Evaluate();
@@ -102,7 +104,8 @@ class PlayableDirector final : public Component {
  private:
   struct TrackState {
     Ref<GameObject> bound;
-    bool driven = false;  // an animation track handed clips to its object, or an activation track set it
+    bool hasBinding = false;  // bound to an object (which may have been destroyed since)
+    bool driven = false;      // an animation track handed clips to its object, or an activation track set it
     bool originalActive = false;
     Ref<Component> floatTarget;
     Ref<GameObject> floatTargetObject;

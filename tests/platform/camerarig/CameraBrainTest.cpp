@@ -6,6 +6,7 @@
 #include "platform/core/MathUtil.h"
 #include "platform/core/Time.h"
 #include "platform/render/Camera.h"
+#include "platform/timeline/PlayableDirector.h"
 #include "support/SceneFixture.h"
 
 using namespace platform;
@@ -201,4 +202,39 @@ TEST(ImpulseEnvelopeTest, RisesHoldsAndDies) {
   EXPECT_FLOAT_EQ(e.Value(0.75f), 0.5f);
   EXPECT_FLOAT_EQ(e.Value(1.f), 0.f);
   EXPECT_FLOAT_EQ((ImpulseEnvelope{0.f, 0.f, 0.f}).Value(0.f), 0.f);
+}
+
+TEST_F(BrainTest, ATimelineCutsBlendsAndShakesThroughActivationsAndAMarker) {
+  RegisterTimelineTypes();
+  TimelineTargets::Register<ImpulseSource>("ImpulseSource");
+  app->AddSystem<TimelineSystem>();
+  brain->customBlends().push_back({"Wide", "Close", {CameraBlendStyle::Cut, 0.f}});
+  Vcam("Wide", {0, 0, 0}, 10)->gameObject()->AddComponent<ImpulseListener>();
+  auto* close = Vcam("Close", {4, 0, 0}, 20);
+  auto* side = Vcam("Side", {0, 4, 0}, 20);
+  close->gameObject()->SetActive(false);
+  side->gameObject()->SetActive(false);
+  side->gameObject()->AddComponent<ImpulseListener>();
+  GameObject* root = GameObject::Create("Demo");
+  root->AddComponent<ImpulseSource>()->SetAmplitudeGain(1.f);
+  auto* director = root->AddComponent<PlayableDirector>();
+  director->SetPlayableAsset(TimelineAsset::FromJson(nlohmann::ordered_json::parse(R"({ "tracks": [
+      { "type": "Activation", "name": "Close", "clips": [ { "start": 0.5, "duration": 0.5 } ] },
+      { "type": "Activation", "name": "Side", "clips": [ { "start": 1, "duration": 3 } ] },
+      { "type": "Signal", "name": "Shake", "markers": [ { "time": 2.5, "entryPoint": "GenerateImpulse" } ] } ] })"),
+                                                     ContentLocation{"Test/Demo.json"}));
+  director->SetGenericBinding("Close", close->gameObject());
+  director->SetGenericBinding("Side", side->gameObject());
+  director->Play();
+
+  Frames(2);  // 0.5 s: Close is activated and cut to
+  EXPECT_EQ(brain->activeVirtualCamera(), close);
+  EXPECT_EQ(BrainPosition(), glm::vec3(4, 0, 0));
+  Frames(2);  // 1.0 s: Side replaces it with the default one-second blend
+  EXPECT_EQ(brain->activeVirtualCamera(), side);
+  EXPECT_TRUE(brain->isBlending());
+  Frames(4);
+  EXPECT_EQ(BrainPosition(), glm::vec3(0, 4, 0));
+  Frames(3);  // 2.75 s: the marker at 2.5 s shook the camera
+  EXPECT_GT(glm::distance(BrainPosition(), glm::vec3(0, 4, 0)), 0.01f);
 }

@@ -252,6 +252,19 @@ TEST_F(DirectorTest, BadEntryPointsAreLoggedAndPlaybackGoesOn) {
   EXPECT_EQ(d.state(), PlayState::Playing);
 }
 
+TEST_F(DirectorTest, MarkersOfATrackWhoseObjectIsGoneCallNothing) {
+  auto& d = Make(kSignals);
+  GameObject* other = GameObject::Create("Other");
+  auto* elsewhere = other->AddComponent<Receiver>();
+  d.SetGenericBinding("Level", other);
+  d.Play();
+  Frames(1);
+  EXPECT_EQ(elsewhere->calls.size(), 1u);
+  DestroyImmediate(other);
+  Frames(2);                             // passes 1.0 and 1.25
+  EXPECT_TRUE(receiver->calls.empty());  // not redirected to the director's own object
+}
+
 TEST_F(DirectorTest, ContentBindsTracksByNameAndReportsMistakes) {
   Resources::RegisterProvider("Test/Timelines/Level", [] {
     return TimelineAsset::FromJson(Json::parse(R"({ "tracks": [
