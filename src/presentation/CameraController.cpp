@@ -78,6 +78,8 @@ void CameraController::FitByMoveSphere(const glm::vec3& forward, const glm::vec3
   if (!camera) return;
   const float tV = CameraUtil::TanHalfFov(camera->fieldOfView());
   const float aspect = camera->aspect();
+  // Margins that leave no room, or a camera that sees nothing, have no fit: the goals stay.
+  if (!(bottomMargin + topMargin < 1.f) || !(tV > 0.f)) return;
   const float h = radius / (1.f - bottomMargin - topMargin);
   const float distance = std::max(h / tV, radius / (tV * aspect));
   const glm::mat4 frame = LookFrame(center, forward);
@@ -89,7 +91,8 @@ void CameraController::FitByMoveSphere(const glm::vec3& forward, const glm::vec3
 void CameraController::FitByMove(const glm::vec3& forward, float topMargin, float bottomMargin,
                                  float leftMargin, float rightMargin, const std::vector<glm::vec3>& points) {
   const platform::Camera* camera = _camera.get();
-  if (!camera || points.empty()) return;
+  if (!camera || points.empty() || !(topMargin + bottomMargin < 1.f) || !(leftMargin + rightMargin < 1.f))
+    return;
   const glm::mat4 frame = LookFrame(camera->transform()->position(), forward);
   const glm::mat4 toFrame = glm::inverse(frame);
   const float tV = CameraUtil::TanHalfFov(camera->fieldOfView());

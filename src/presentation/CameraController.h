@@ -40,7 +40,8 @@ class CameraController {
   // Jumps to the goals.
   void Converge();
 
-  // Goals that frame a sphere seen along `forward`, with margins as fractions of the screen height.
+  // Goals that frame a sphere seen along `forward`, with margins as fractions of the screen height. Margins
+  // that add up to the whole screen or more leave the goals as they are, as does an empty point list below.
   void FitByMoveSphere(const glm::vec3& forward, const glm::vec3& center, float radius, float topMargin,
                        float bottomMargin);
   // Goals that keep looking along `forward` from where the camera is and bring all `points` inside the view

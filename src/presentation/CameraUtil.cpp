@@ -22,6 +22,7 @@ glm::vec3 CameraUtil::GetFocusPosition(const platform::Camera& camera, std::vect
 glm::vec3 CameraUtil::GetFocusPosition(const platform::Camera& camera, std::vector<glm::vec3>& points,
                                        float x0, float y0, float x1, float y1) {
   const platform::Transform& t = *camera.transform();
+  if (points.empty()) return t.position();
   constexpr float kMax = std::numeric_limits<float>::max();
   float bottom = kMax, top = -kMax, left = kMax, right = -kMax;
   for (glm::vec3& p : points) {

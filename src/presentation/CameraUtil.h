@@ -14,7 +14,7 @@ namespace Vorlan {
 class CameraUtil {
  public:
   // Where the camera, keeping its rotation, sees all `points` inside its view edges. `points` is rewritten
-  // in place into the camera's local space.
+  // in place into the camera's local space. Without points, where the camera is.
   static glm::vec3 GetFocusPosition(const platform::Camera& camera, std::vector<glm::vec3>& points);
   // The same with view edges given as slopes (x or y per unit of depth): left x0, bottom y0, right x1, top
   // y1.

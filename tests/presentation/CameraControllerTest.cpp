@@ -105,6 +105,17 @@ TEST_F(CameraControllerTest, SphereFitsByTheTighterAxisAndShiftsByTheMargins) {
   }
 }
 
+TEST_F(CameraControllerTest, FitsWithoutRoomLeaveTheGoalsAlone) {
+  CameraController c(camera, camera->transform(), false);
+  c.SetPositionGoal({1, 2, 3});
+  c.FitByMoveSphere({0, 0, 1}, {0, 0, 0}, 1.f, 0.5f, 0.5f);
+  c.FitByMove({0, 0, 1}, 0.f, 0.f, 0.7f, 0.3f, {{0, 0, 5}});
+  c.FitByMove({0, 0, 1}, 0.f, 0.f, 0.f, 0.f, {});
+  EXPECT_EQ(c.PositionGoal(), glm::vec3(1, 2, 3));
+  std::vector<glm::vec3> none;
+  EXPECT_EQ(CameraUtil::GetFocusPosition(*camera, none), camera->transform()->position());
+}
+
 TEST_F(CameraControllerTest, FitByMoveBringsEveryPointInsideTheMargins) {
   camera->transform()->SetPosition({0, 1, -3});
   const std::vector<glm::vec3> points = {{-2, 0, 4}, {3, 1, 6}, {0, 4, 5}, {1, -1, 2}, {0.5f, 2, 8}};
