@@ -85,6 +85,7 @@ class TimelineTargets {
     explicit operator bool() const { return component != nullptr; }
   };
 
+  // Components are matched by their exact type, as registered (a subclass registers its own targets).
   // The first component of `object`, in component order, whose type offers the entry point `name`.
   static EntryPointMatch FindEntryPoint(const GameObject& object, std::string_view name);
   // The first component of `object` whose type offers the float field `field`; with a non-empty
