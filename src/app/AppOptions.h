@@ -6,6 +6,7 @@
 
 // Everything the command line can set. Parsed once in main and handed to every module's installer.
 struct AppOptions {
+  std::string scene = "Scenes/Boot";  // the template the game starts from (demos name their own)
   bool headless = false;
   bool render = false;  // headless runs render offscreen only when asked
   std::optional<std::int64_t> frames;

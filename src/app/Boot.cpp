@@ -37,8 +37,6 @@ class ProgressReporter final : public platform::EngineSystem {
   double _next = 0.0;
 };
 
-constexpr const char* kBootScene = "Scenes/Boot";
-
 }  // namespace
 
 int RunGame(const AppOptions& options) {
@@ -64,10 +62,9 @@ int RunGame(const AppOptions& options) {
     if (!options.fixedDt) app.SetTargetFrameRate(60);
   }
 
-  auto boot = Resources::Load<Template>(kBootScene);
+  auto boot = Resources::Load<Template>(options.scene);
   if (!boot) {
-    Log::Error(std::string("cannot load the boot scene \"") + kBootScene + "\" from " +
-               Resources::contentRoot().string());
+    Log::Error("cannot load the scene \"" + options.scene + "\" from " + Resources::contentRoot().string());
     return 1;
   }
   try {

@@ -39,7 +39,8 @@ std::string UsageText() {
   return "usage: slowstrike [--headless] [--render] [--frames N | --seconds S] [--fixed-dt S] "
          "[--autoplay[=win|idle|block]] [--levels N] [--screenshot FILE --screenshot-frame N] [--data-dir "
          "DIR] "
-         "[--screen WxH@DPI] [--seed N] [--dev] [--log-file FILE] [--play-sound NAME] [--country CC] "
+         "[--screen WxH@DPI] [--seed N] [--dev] [--log-file FILE] [--scene PATH] [--play-sound NAME] "
+         "[--country CC] "
          "[--consent-applies] "
          "[--offline] "
          "[--ad-fill F] [--analytics-status STATUS]";
@@ -78,6 +79,11 @@ bool ParseCommandLine(const std::vector<std::string>& args, AppOptions& o, std::
        [&](const std::string& v) {
          o.logFile = v;
          return !v.empty();
+       }},
+      {"--scene",
+       [&](const std::string& v) {
+         o.scene = v;
+         return !v.empty() && v.front() != '/' && v.find("..") == std::string::npos;
        }},
       {"--play-sound",
        [&](const std::string& v) {
