@@ -7,16 +7,14 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
+#include "platform/render/EnabledComponents.h"
 #include "platform/render/Screen.h"
 #include "platform/resources/ContentReader.h"
 
 namespace platform {
 
 namespace {
-std::vector<Camera*>& Enabled() {
-  static std::vector<Camera*> cameras;
-  return cameras;
-}
+using Enabled = EnabledComponents<Camera>;
 
 // Camera space direction (z = 1) under a screen point.
 glm::vec3 CameraSpaceDirection(const Camera& camera, const glm::vec3& screen) {
@@ -30,7 +28,7 @@ glm::vec3 CameraSpaceDirection(const Camera& camera, const glm::vec3& screen) {
 }  // namespace
 
 Camera::~Camera() {
-  std::erase(Enabled(), this);
+  Enabled::Remove(this);
 }
 
 void Camera::SetFieldOfView(float degrees) {
@@ -81,7 +79,7 @@ glm::vec3 Camera::ScreenToWorldPoint(const glm::vec3& screenPoint) const {
 }
 
 Camera* Camera::main() {
-  const auto& cameras = Enabled();
+  const auto& cameras = Enabled::items();
   for (Camera* c : cameras) {
     if (c->CompareTag("MainCamera")) return c;
   }
@@ -89,16 +87,15 @@ Camera* Camera::main() {
 }
 
 const std::vector<Camera*>& Camera::allCameras() {
-  return Enabled();
+  return Enabled::items();
 }
 
 void Camera::OnEnable() {
-  auto& cameras = Enabled();
-  if (std::find(cameras.begin(), cameras.end(), this) == cameras.end()) cameras.push_back(this);
+  Enabled::Add(this);
 }
 
 void Camera::OnDisable() {
-  std::erase(Enabled(), this);
+  Enabled::Remove(this);
 }
 
 void Camera::Describe(FieldSet<Camera>& fields) {

@@ -17,7 +17,8 @@ std::uint32_t generation();
 void AttachContext();
 void DetachContext();
 
-// Compiles and links a program; 0 with `error` set on failure.
+// Compiles and links a program from sources without a version line: the GLSL ES 3.00 version line and the
+// variant's defines go first. 0 with `error` set on failure.
 GLuint BuildProgram(std::string_view vertex, std::string_view fragment, std::string_view defines,
                     std::string& error);
 

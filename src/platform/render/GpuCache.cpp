@@ -86,15 +86,16 @@ const GpuMesh* Upload(const Mesh& mesh) {
     }
     gpu->present[kBoneIndices] = gpu->present[kBoneWeights] = gpu->skinned;
 
-    const std::vector<std::uint32_t> all = mesh.triangles();
+    // All sub-meshes in one buffer; the scratch list keeps streamed meshes from allocating every frame.
+    static std::vector<std::uint32_t> all;
+    all.clear();
     gpu->subMeshStart.clear();
     gpu->subMeshCount.clear();
-    std::uint32_t start = 0;
     for (std::int32_t s = 0; s < mesh.subMeshCount(); ++s) {
-      const auto count = static_cast<std::uint32_t>(mesh.GetTriangles(s).size());
-      gpu->subMeshStart.push_back(start);
-      gpu->subMeshCount.push_back(count);
-      start += count;
+      const auto& sub = mesh.GetTriangles(s);
+      gpu->subMeshStart.push_back(static_cast<std::uint32_t>(all.size()));
+      gpu->subMeshCount.push_back(static_cast<std::uint32_t>(sub.size()));
+      all.insert(all.end(), sub.begin(), sub.end());
     }
     Fill(GL_ELEMENT_ARRAY_BUFFER, gpu->indices, all, dynamic);
     glBindVertexArray(0);

@@ -1,34 +1,27 @@
 #include "platform/render/Light.h"
 
-#include <algorithm>
-#include <vector>
+#include "platform/render/EnabledComponents.h"
 
 namespace platform {
 
 RenderSettings::State RenderSettings::s;
 
-namespace {
-std::vector<Light*>& Enabled() {
-  static std::vector<Light*> lights;
-  return lights;
-}
-}  // namespace
+using Enabled = EnabledComponents<Light>;
 
 Light::~Light() {
-  std::erase(Enabled(), this);
+  Enabled::Remove(this);
 }
 
 Light* Light::main() {
-  return Enabled().empty() ? nullptr : Enabled().front();
+  return Enabled::items().empty() ? nullptr : Enabled::items().front();
 }
 
 void Light::OnEnable() {
-  auto& all = Enabled();
-  if (std::find(all.begin(), all.end(), this) == all.end()) all.push_back(this);
+  Enabled::Add(this);
 }
 
 void Light::OnDisable() {
-  std::erase(Enabled(), this);
+  Enabled::Remove(this);
 }
 
 void Light::Describe(FieldSet<Light>& fields) {

@@ -3,14 +3,8 @@
 #include <algorithm>
 
 #include "platform/core/Transform.h"
-#include "platform/render/Camera.h"
 
 namespace platform {
-
-LineRenderer::LineRenderer() {
-  SetCastShadows(false);
-  SetReceiveShadows(false);
-}
 
 void LineRenderer::SetPositionCount(std::int32_t count) {
   _positions.resize(static_cast<std::size_t>(std::max(count, 0)), glm::vec3(0.f));
@@ -34,7 +28,7 @@ Bounds LineRenderer::bounds() const {
   if (_positions.empty()) return Bounds(transform()->position(), glm::vec3(0.f));
   Bounds b(World(_positions.front()), glm::vec3(0.f));
   for (const auto& p : _positions) b.Encapsulate(World(p));
-  b.Expand(std::max(_startWidth, _endWidth) * _widthMultiplier);
+  b.Expand(widest());
   return b;
 }
 
@@ -50,31 +44,16 @@ void LineRenderer::CollectDraws(const Camera& camera, std::vector<DrawItem>& out
   for (std::size_t i = 0; i < count; ++i) {
     const glm::vec3& p = _positions[i % _positions.size()];
     if (i > 0) along += glm::distance(_positions[(i - 1) % _positions.size()], p);
-    const float t = total > 0.f ? along / total : 0.f;
-    _strip.push_back({World(p), (_startWidth + (_endWidth - _startWidth) * t) * _widthMultiplier,
-                      _startColor + (_endColor - _startColor) * t});
+    _strip.push_back(PointAt(World(p), total > 0.f ? along / total : 0.f));
   }
-  _ribbon.Build(_strip, camera.transform()->position(), _textureMode == LineTextureMode::Stretch, 1.f);
-  if (_ribbon.mesh()->indexCount() == 0) return;
-  DrawItem item = BaseItem();
-  item.mesh = _ribbon.mesh().get();
-  item.model = glm::mat4(1.f);
-  item.material = MaterialFor(0);
-  item.twoSided = true;
-  item.sortPoint = bounds().center;
-  out.push_back(item);
+  DrawStrip(camera, _textureMode == LineTextureMode::Stretch, out);
 }
 
 void LineRenderer::Describe(FieldSet<LineRenderer>& fields) {
-  DescribeRenderer(fields);
+  DescribeRibbon(fields);
   fields.Field("positions", &LineRenderer::_positions)
       .Field("useWorldSpace", &LineRenderer::_useWorldSpace)
       .Field("loop", &LineRenderer::_loop)
-      .Field("startWidth", &LineRenderer::_startWidth)
-      .Field("endWidth", &LineRenderer::_endWidth)
-      .Field("widthMultiplier", &LineRenderer::_widthMultiplier)
-      .Field("startColor", &LineRenderer::_startColor)
-      .Field("endColor", &LineRenderer::_endColor)
       .Field("textureMode", &LineRenderer::_textureMode);
 }
 

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/render/Renderer.h"
 #include "platform/render/Ribbon.h"
 
 namespace platform {
@@ -16,12 +15,9 @@ enum class LineTextureMode : std::uint8_t {
 // A ribbon through a list of points, facing the camera. Points are in world space, or in the object's
 // space when `useWorldSpace` is off. Width and colour run from start to end along the line's length. A
 // scrolling texture is the material's texture offset changed over time. Content: "positions",
-// "useWorldSpace", "loop", "startWidth", "endWidth", "widthMultiplier", "startColor", "endColor",
-// "textureMode", plus the renderer fields.
-class LineRenderer final : public Renderer {
+// "useWorldSpace", "loop", "textureMode", the width and colour fields and the renderer's.
+class LineRenderer final : public RibbonRenderer {
  public:
-  LineRenderer();
-
   std::int32_t positionCount() const { return static_cast<std::int32_t>(_positions.size()); }
   void SetPositionCount(std::int32_t count);
   glm::vec3 GetPosition(std::int32_t index) const;
@@ -33,16 +29,6 @@ class LineRenderer final : public Renderer {
   void SetUseWorldSpace(bool on) { _useWorldSpace = on; }
   bool loop() const { return _loop; }
   void SetLoop(bool on) { _loop = on; }
-  float startWidth() const { return _startWidth; }
-  void SetStartWidth(float w) { _startWidth = w; }
-  float endWidth() const { return _endWidth; }
-  void SetEndWidth(float w) { _endWidth = w; }
-  float widthMultiplier() const { return _widthMultiplier; }
-  void SetWidthMultiplier(float m) { _widthMultiplier = m; }
-  const glm::vec4& startColor() const { return _startColor; }
-  void SetStartColor(const glm::vec4& c) { _startColor = c; }
-  const glm::vec4& endColor() const { return _endColor; }
-  void SetEndColor(const glm::vec4& c) { _endColor = c; }
   LineTextureMode textureMode() const { return _textureMode; }
   void SetTextureMode(LineTextureMode mode) { _textureMode = mode; }
 
@@ -56,14 +42,7 @@ class LineRenderer final : public Renderer {
   std::vector<glm::vec3> _positions;
   bool _useWorldSpace = true;
   bool _loop = false;
-  float _startWidth = 1.f;
-  float _endWidth = 1.f;
-  float _widthMultiplier = 1.f;
-  glm::vec4 _startColor{1.f};
-  glm::vec4 _endColor{1.f};
   LineTextureMode _textureMode = LineTextureMode::Stretch;
-  std::vector<Ribbon::Point> _strip;
-  Ribbon _ribbon;
 };
 
 }  // namespace platform

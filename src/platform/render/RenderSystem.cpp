@@ -35,7 +35,7 @@ constexpr GLint kShadowUnit = 1;
 // Casters this far behind the shadowed slice (towards the light) still cast into it.
 constexpr float kShadowCasterReach = 40.f;
 
-enum ProgramBits { kSkinned = 1, kLit = 2, kShadows = 4, kShadowPass = 8 };
+enum ProgramBits { kSkinned = 1, kLit = 2, kShadows = 4, kShadowPass = 8, kOverlay = 16 };
 
 glm::ivec2 Scaled(glm::ivec2 size, float scale) {
   return {std::max(1, static_cast<int>(std::ceil(static_cast<float>(size.x) * scale - 1e-3f))),
@@ -108,6 +108,17 @@ std::array<glm::vec4, 6> FrustumPlanes(const glm::mat4& m) {
   std::array<glm::vec4, 6> p = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
   for (auto& plane : p) plane /= glm::length(glm::vec3(plane));
   return p;
+}
+
+// Stable and allocation-free (std::stable_sort takes a buffer from the heap); the lists are short.
+template <class T, class Less>
+void InsertionSort(std::vector<T>& v, Less less) {
+  for (std::size_t i = 1; i < v.size(); ++i) {
+    T value = v[i];
+    std::size_t j = i;
+    for (; j > 0 && less(value, v[j - 1]); --j) v[j] = v[j - 1];
+    v[j] = value;
+  }
 }
 
 bool Outside(const std::array<glm::vec4, 6>& planes, const Bounds& b) {
@@ -282,35 +293,36 @@ void RenderSystem::EnsureTargets() {
   }
 }
 
-RenderSystem::Program& RenderSystem::SurfaceProgram(bool skinned, bool lit, bool shadows) {
-  const int key = (skinned ? kSkinned : 0) | (lit ? kLit : 0) | (lit && shadows ? kShadows : 0);
+RenderSystem::Program& RenderSystem::ProgramFor(int key) {
   auto& slot = _programs[key];
-  if (!slot) {
-    slot = std::make_unique<Program>();
-    std::string defines;
-    if (key & kSkinned) defines += "#define SKINNED\n";
-    if (key & kLit) defines += "#define LIT\n";
-    if (key & kShadows) defines += "#define SHADOWS\n";
-    std::string error;
-    slot->id = gl::BuildProgram(shaders::kSurfaceVertex, shaders::kSurfaceFragment, defines, error);
-    if (!slot->id) Log::Error("surface shader (" + defines + "): " + error);
-    slot->Locate();
+  if (slot) return *slot;
+  slot = std::make_unique<Program>();
+  std::string defines;
+  if (key & kSkinned) defines += "#define SKINNED\n";
+  if (key & kLit) defines += "#define LIT\n";
+  if (key & kShadows) defines += "#define SHADOWS\n";
+  const char* vertex = shaders::kSurfaceVertex;
+  const char* fragment = shaders::kSurfaceFragment;
+  if (key & kShadowPass) {
+    vertex = shaders::kShadowVertex;
+    fragment = shaders::kShadowFragment;
+  } else if (key & kOverlay) {
+    vertex = shaders::kOverlayVertex;
+    fragment = shaders::kOverlayFragment;
   }
+  std::string error;
+  slot->id = gl::BuildProgram(std::string(shaders::kSkinning) + vertex, fragment, defines, error);
+  if (!slot->id) Log::Error("shader variant " + std::to_string(key) + ": " + error);
+  slot->Locate();
   return *slot;
 }
 
+RenderSystem::Program& RenderSystem::SurfaceProgram(bool skinned, bool lit, bool shadows) {
+  return ProgramFor((skinned ? kSkinned : 0) | (lit ? kLit : 0) | (lit && shadows ? kShadows : 0));
+}
+
 RenderSystem::Program& RenderSystem::ShadowProgram(bool skinned) {
-  const int key = kShadowPass | (skinned ? kSkinned : 0);
-  auto& slot = _programs[key];
-  if (!slot) {
-    slot = std::make_unique<Program>();
-    std::string error;
-    slot->id = gl::BuildProgram(shaders::kShadowVertex, shaders::kShadowFragment,
-                                skinned ? "#define SKINNED\n" : "", error);
-    if (!slot->id) Log::Error("shadow shader: " + error);
-    slot->Locate();
-  }
-  return *slot;
+  return ProgramFor(kShadowPass | (skinned ? kSkinned : 0));
 }
 
 void RenderSystem::Collect(const Camera& camera) {
@@ -499,13 +511,12 @@ void RenderSystem::RenderCamera(const Camera& camera, const Light* light) {
     if (a->material != b->material) return a->material < b->material;
     return a->mesh < b->mesh;
   });
-  std::stable_sort(_blended.begin(), _blended.end(),
-                   [&](const platform::DrawItem* a, const platform::DrawItem* b) {
-                     if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
-                     if (a->material->renderQueue() != b->material->renderQueue())
-                       return a->material->renderQueue() < b->material->renderQueue();
-                     return glm::distance(a->sortPoint, eye) > glm::distance(b->sortPoint, eye);
-                   });
+  InsertionSort(_blended, [&](const platform::DrawItem* a, const platform::DrawItem* b) {
+    if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+    if (a->material->renderQueue() != b->material->renderQueue())
+      return a->material->renderQueue() < b->material->renderQueue();
+    return glm::distance(a->sortPoint, eye) > glm::distance(b->sortPoint, eye);
+  });
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
@@ -563,17 +574,7 @@ void RenderSystem::DrawOverlay() {
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)),
                  indices.data(), GL_STATIC_DRAW);
   }
-  Program& p = [&]() -> Program& {
-    auto& slot = _programs[-1];
-    if (!slot) {
-      slot = std::make_unique<Program>();
-      std::string error;
-      slot->id = gl::BuildProgram(shaders::kOverlayVertex, shaders::kOverlayFragment, "", error);
-      if (!slot->id) Log::Error("overlay shader: " + error);
-      slot->Locate();
-    }
-    return *slot;
-  }();
+  Program& p = ProgramFor(kOverlay);
   glUseProgram(p.id);
   glUniform2f(glGetUniformLocation(p.id, "uTargetSize"), static_cast<float>(t.image.size.x),
               static_cast<float>(t.image.size.y));
@@ -626,8 +627,7 @@ void RenderSystem::OnRender() {
   if (_window) _window->SetContentSize(t.image.size);
 
   _cameras = Camera::allCameras();
-  std::stable_sort(_cameras.begin(), _cameras.end(),
-                   [](const Camera* a, const Camera* b) { return a->depth() < b->depth(); });
+  InsertionSort(_cameras, [](const Camera* a, const Camera* b) { return a->depth() < b->depth(); });
   Light* light = Light::main();
 
   glBindFramebuffer(GL_FRAMEBUFFER, t.scene.fbo);

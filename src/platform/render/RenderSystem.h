@@ -64,6 +64,7 @@ class RenderSystem final : public EngineSystem {
   };
 
   void EnsureTargets();
+  Program& ProgramFor(int key);  // built at first use
   Program& SurfaceProgram(bool skinned, bool lit, bool shadows);
   Program& ShadowProgram(bool skinned);
   void Collect(const Camera& camera);

@@ -4,19 +4,17 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
+#include "platform/render/EnabledComponents.h"
 
 namespace platform {
 
 namespace {
-std::vector<Renderer*>& Enabled() {
-  static std::vector<Renderer*> renderers;
-  return renderers;
-}
+using Enabled = EnabledComponents<Renderer>;
 const std::shared_ptr<Material> kNoMaterial;
 }  // namespace
 
 Renderer::~Renderer() {
-  std::erase(Enabled(), this);
+  Enabled::Remove(this);
 }
 
 void Renderer::SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials) {
@@ -47,17 +45,16 @@ const std::shared_ptr<Material>& Renderer::material() {
 }
 
 const std::vector<Renderer*>& Renderer::enabledRenderers() {
-  return Enabled();
+  return Enabled::items();
 }
 
 void Renderer::OnEnable() {
-  auto& all = Enabled();
-  if (std::find(all.begin(), all.end(), this) == all.end()) all.push_back(this);
+  Enabled::Add(this);
   OnRendererEnable();
 }
 
 void Renderer::OnDisable() {
-  std::erase(Enabled(), this);
+  Enabled::Remove(this);
   OnRendererDisable();
 }
 

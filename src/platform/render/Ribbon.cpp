@@ -1,5 +1,10 @@
 #include "platform/render/Ribbon.h"
 
+#include <algorithm>
+
+#include "platform/core/Transform.h"
+#include "platform/render/Camera.h"
+
 namespace platform {
 
 Ribbon::Ribbon() : _mesh(std::make_shared<Mesh>()) {
@@ -52,6 +57,32 @@ void Ribbon::Build(const std::vector<Point>& points, const glm::vec3& eye, bool 
   _mesh->SetColors(std::span<const glm::vec4>(_colours));
   _mesh->SetUVs(std::span<const glm::vec2>(_uvs));
   _mesh->SetTriangles(std::span<const std::uint32_t>(_indices));
+}
+
+RibbonRenderer::RibbonRenderer() {
+  SetCastShadows(false);
+  SetReceiveShadows(false);
+}
+
+Ribbon::Point RibbonRenderer::PointAt(const glm::vec3& position, float t) const {
+  return {position, (_startWidth + (_endWidth - _startWidth) * t) * _widthMultiplier,
+          _startColor + (_endColor - _startColor) * t};
+}
+
+float RibbonRenderer::widest() const {
+  return std::max(_startWidth, _endWidth) * _widthMultiplier;
+}
+
+void RibbonRenderer::DrawStrip(const Camera& camera, bool stretch, std::vector<DrawItem>& out) {
+  _ribbon.Build(_strip, camera.transform()->position(), stretch);
+  if (_ribbon.mesh()->indexCount() == 0) return;
+  DrawItem item = BaseItem();
+  item.mesh = _ribbon.mesh().get();
+  item.model = glm::mat4(1.f);
+  item.material = MaterialFor(0);
+  item.twoSided = true;
+  item.sortPoint = bounds().center;
+  out.push_back(item);
 }
 
 }  // namespace platform

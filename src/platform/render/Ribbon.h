@@ -6,6 +6,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/render/Mesh.h"
+#include "platform/render/Renderer.h"
 
 namespace platform {
 
@@ -31,6 +32,56 @@ class Ribbon {
   std::vector<glm::vec4> _colours;
   std::vector<glm::vec2> _uvs;
   std::vector<std::uint32_t> _indices;
+};
+
+// What trails and lines share: width and colour from start to end, and drawing their strip.
+class RibbonRenderer : public Renderer {
+ public:
+  float startWidth() const { return _startWidth; }
+  void SetStartWidth(float w) { _startWidth = w; }
+  float endWidth() const { return _endWidth; }
+  void SetEndWidth(float w) { _endWidth = w; }
+  float widthMultiplier() const { return _widthMultiplier; }
+  void SetWidthMultiplier(float m) { _widthMultiplier = m; }
+  const glm::vec4& startColor() const { return _startColor; }
+  void SetStartColor(const glm::vec4& c) { _startColor = c; }
+  const glm::vec4& endColor() const { return _endColor; }
+  void SetEndColor(const glm::vec4& c) { _endColor = c; }
+
+ protected:
+  RibbonRenderer();
+  // Width and colour at t in [0, 1] from start to end.
+  Ribbon::Point PointAt(const glm::vec3& position, float t) const;
+  float widest() const;
+  // Builds the strip from `strip` for `camera` and hands its draw over.
+  void DrawStrip(const Camera& camera, bool stretch, std::vector<DrawItem>& out);
+
+  // Content fields "startWidth", "endWidth", "widthMultiplier", "startColor", "endColor" and the
+  // renderer's.
+  template <class T>
+  static void DescribeRibbon(FieldSet<T>& fields) {
+    DescribeRenderer(fields);
+    auto field = [](auto member) {
+      return [member](T& r, const Json& j, ContentReader& reader, const std::string& path) {
+        content::Read(j, static_cast<RibbonRenderer&>(r).*member, reader, path);
+      };
+    };
+    fields.Custom("startWidth", field(&RibbonRenderer::_startWidth))
+        .Custom("endWidth", field(&RibbonRenderer::_endWidth))
+        .Custom("widthMultiplier", field(&RibbonRenderer::_widthMultiplier))
+        .Custom("startColor", field(&RibbonRenderer::_startColor))
+        .Custom("endColor", field(&RibbonRenderer::_endColor));
+  }
+
+  std::vector<Ribbon::Point> _strip;
+
+ private:
+  float _startWidth = 1.f;
+  float _endWidth = 1.f;
+  float _widthMultiplier = 1.f;
+  glm::vec4 _startColor{1.f};
+  glm::vec4 _endColor{1.f};
+  Ribbon _ribbon;
 };
 
 }  // namespace platform

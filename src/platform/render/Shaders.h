@@ -1,18 +1,31 @@
 #pragma once
 
-// The renderer's shaders, GLSL ES 3.00. Variants are chosen by defines put after the version line:
+// The renderer's shaders, GLSL ES 3.00 without their version line (the program builder adds it). Variants
+// are chosen by defines put after the version line:
 // SKINNED (bone matrices from the Bones block), LIT (the directional light and ambient), SHADOWS (the
 // light's shadow map darkens lit surfaces).
 
 namespace platform::shaders {
 
-inline constexpr const char* kSurfaceVertex = R"(#version 300 es
-layout(location = 0) in vec3 aPosition;
+// Put before a vertex shader that skins: the bone attributes, the Bones block and SkinMatrix().
+inline constexpr const char* kSkinning = R"(
+#ifdef SKINNED
+layout(location = 4) in ivec4 aBoneIndices;
+layout(location = 5) in vec4 aBoneWeights;
+layout(std140) uniform Bones {
+  mat4 uBones[128];
+};
+mat4 SkinMatrix() {
+  return uBones[aBoneIndices.x] * aBoneWeights.x + uBones[aBoneIndices.y] * aBoneWeights.y +
+         uBones[aBoneIndices.z] * aBoneWeights.z + uBones[aBoneIndices.w] * aBoneWeights.w;
+}
+#endif
+)";
+
+inline constexpr const char* kSurfaceVertex = R"(layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 layout(location = 3) in vec4 aColor;
-layout(location = 4) in ivec4 aBoneIndices;
-layout(location = 5) in vec4 aBoneWeights;
 
 uniform mat4 uModel;
 uniform mat3 uNormalMatrix;
@@ -24,20 +37,13 @@ uniform float uNormalOffset;  // world units
 uniform vec3 uLightDirection;
 out vec4 vShadowPosition;
 #endif
-#ifdef SKINNED
-layout(std140) uniform Bones {
-  mat4 uBones[128];
-};
-#endif
-
 out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 
 void main() {
 #ifdef SKINNED
-  mat4 skin = uBones[aBoneIndices.x] * aBoneWeights.x + uBones[aBoneIndices.y] * aBoneWeights.y +
-              uBones[aBoneIndices.z] * aBoneWeights.z + uBones[aBoneIndices.w] * aBoneWeights.w;
+  mat4 skin = SkinMatrix();
   vec4 world = skin * vec4(aPosition, 1.0);
   vec3 normal = mat3(skin) * aNormal;
 #else
@@ -57,8 +63,7 @@ void main() {
 }
 )";
 
-inline constexpr const char* kSurfaceFragment = R"(#version 300 es
-precision highp float;
+inline constexpr const char* kSurfaceFragment = R"(precision highp float;
 precision highp sampler2DShadow;
 
 uniform sampler2D uMainTexture;
@@ -117,36 +122,24 @@ void main() {
 )";
 
 // Depth only, from the light.
-inline constexpr const char* kShadowVertex = R"(#version 300 es
-layout(location = 0) in vec3 aPosition;
-layout(location = 4) in ivec4 aBoneIndices;
-layout(location = 5) in vec4 aBoneWeights;
+inline constexpr const char* kShadowVertex = R"(layout(location = 0) in vec3 aPosition;
 uniform mat4 uModel;
 uniform mat4 uViewProjection;
-#ifdef SKINNED
-layout(std140) uniform Bones {
-  mat4 uBones[128];
-};
-#endif
 void main() {
 #ifdef SKINNED
-  mat4 skin = uBones[aBoneIndices.x] * aBoneWeights.x + uBones[aBoneIndices.y] * aBoneWeights.y +
-              uBones[aBoneIndices.z] * aBoneWeights.z + uBones[aBoneIndices.w] * aBoneWeights.w;
-  gl_Position = uViewProjection * (skin * vec4(aPosition, 1.0));
+  gl_Position = uViewProjection * (SkinMatrix() * vec4(aPosition, 1.0));
 #else
   gl_Position = uViewProjection * (uModel * vec4(aPosition, 1.0));
 #endif
 }
 )";
 
-inline constexpr const char* kShadowFragment = R"(#version 300 es
-precision mediump float;
+inline constexpr const char* kShadowFragment = R"(precision mediump float;
 void main() {}
 )";
 
 // The 2D overlay: pixel positions, straight-alpha colour.
-inline constexpr const char* kOverlayVertex = R"(#version 300 es
-layout(location = 0) in vec2 aPosition;
+inline constexpr const char* kOverlayVertex = R"(layout(location = 0) in vec2 aPosition;
 layout(location = 1) in vec2 aUv;
 layout(location = 2) in vec4 aColor;
 uniform vec2 uTargetSize;
@@ -159,8 +152,7 @@ void main() {
 }
 )";
 
-inline constexpr const char* kOverlayFragment = R"(#version 300 es
-precision mediump float;
+inline constexpr const char* kOverlayFragment = R"(precision mediump float;
 uniform sampler2D uTexture;
 in vec2 vUv;
 in vec4 vColor;

@@ -3,7 +3,6 @@
 #include <deque>
 #include <vector>
 
-#include "platform/render/Renderer.h"
 #include "platform/render/Ribbon.h"
 
 namespace platform {
@@ -11,24 +10,11 @@ namespace platform {
 // A ribbon left behind by its moving object, in world space: a point is dropped whenever the object has
 // moved `minVertexDistance` from the last one, and each point lives `time` seconds of game time. Width and
 // colour run from the start values at the object to the end values at points about to expire (by age).
-// Content: "time", "startWidth", "endWidth", "widthMultiplier", "startColor", "endColor",
-// "minVertexDistance", "emitting", plus the renderer fields.
-class TrailRenderer final : public Renderer {
+// Content: "time", "minVertexDistance", "emitting", the width and colour fields and the renderer's.
+class TrailRenderer final : public RibbonRenderer {
  public:
-  TrailRenderer();
-
   float time() const { return _time; }
   void SetTime(float seconds) { _time = seconds; }
-  float startWidth() const { return _startWidth; }
-  void SetStartWidth(float w) { _startWidth = w; }
-  float endWidth() const { return _endWidth; }
-  void SetEndWidth(float w) { _endWidth = w; }
-  float widthMultiplier() const { return _widthMultiplier; }
-  void SetWidthMultiplier(float m) { _widthMultiplier = m; }
-  const glm::vec4& startColor() const { return _startColor; }
-  void SetStartColor(const glm::vec4& c) { _startColor = c; }
-  const glm::vec4& endColor() const { return _endColor; }
-  void SetEndColor(const glm::vec4& c) { _endColor = c; }
   float minVertexDistance() const { return _minVertexDistance; }
   void SetMinVertexDistance(float d) { _minVertexDistance = d; }
   // While off, no points are added; the old ones still expire.
@@ -57,16 +43,9 @@ class TrailRenderer final : public Renderer {
   void OnRendererEnable() override { _points.clear(); }
 
   float _time = 5.f;
-  float _startWidth = 1.f;
-  float _endWidth = 1.f;
-  float _widthMultiplier = 1.f;
-  glm::vec4 _startColor{1.f};
-  glm::vec4 _endColor{1.f};
   float _minVertexDistance = 0.1f;
   bool _emitting = true;
   std::deque<TrailPoint> _points;
-  std::vector<Ribbon::Point> _strip;
-  Ribbon _ribbon;
 };
 
 }  // namespace platform

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "LogLines.h"
 #include "RenderFixture.h"
 #include "platform/render/Overlay.h"
 
@@ -180,6 +181,33 @@ TEST_F(RenderTest, ScreenshotOfTheRequestedFrameIsAValidPng) {
   EXPECT_EQ(shot->GetPixel(kWidth / 2, kHeight / 2), glm::u8vec4(255, 0, 0, 255));
   EXPECT_EQ(shot->GetPixel(0, 0), glm::u8vec4(0, 0, 255, 255));
   std::filesystem::remove(file);
+}
+
+// Frame 0 asks for the last frame, written at shutdown; a frame that never comes writes nothing and says so.
+TEST_F(RenderTest, ScreenshotOfFrameZeroIsTheLastFrame) {
+  auto* box = Box({0.f, 1.f, 0.f}, glm::vec3(1.f), Colour({1.f, 0.f, 0.f, 1.f}));
+  const auto file = std::filesystem::temp_directory_path() / "slowstrike_render_test_last.png";
+  std::filesystem::remove(file);
+  render->RequestScreenshot(file, 0);
+  app->Frame();
+  box->GetComponent<MeshRenderer>()->SetSharedMaterial(Colour({0.f, 1.f, 0.f, 1.f}));
+  app->Frame();
+  EXPECT_FALSE(std::filesystem::exists(file));
+  app.reset();
+  std::string error;
+  auto shot = Texture::LoadFile(file, error);
+  ASSERT_TRUE(shot) << error;
+  EXPECT_EQ(shot->GetPixel(kWidth / 2, kHeight / 2), glm::u8vec4(0, 255, 0, 255));
+  std::filesystem::remove(file);
+
+  LogLines log;
+  app = std::make_unique<Application>();
+  render = &app->AddSystem<RenderSystem>(window);
+  render->RequestScreenshot(file, 50);
+  app->Frame();
+  app.reset();
+  EXPECT_FALSE(std::filesystem::exists(file));
+  EXPECT_TRUE(log.Has("frame 50 was never rendered"));
 }
 
 }  // namespace

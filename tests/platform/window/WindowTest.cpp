@@ -1,0 +1,103 @@
+#include <string>
+#include <vector>
+
+#include <SDL2/SDL.h>
+#include <gtest/gtest.h>
+
+#include "platform/core/Application.h"
+#include "platform/window/Window.h"
+
+#include "../render/GlDriverModules.h"
+
+using namespace platform;
+
+namespace {
+
+class WindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    WindowSettings settings;
+    settings.offscreen = true;
+    settings.width = 200;
+    settings.height = 200;
+    std::string error;
+    window = Window::Open(settings, error);
+    ASSERT_TRUE(window) << error;
+    PinGlDriverModules();
+  }
+
+  std::unique_ptr<Window> window;
+};
+
+// A portrait image in a square window sits in a centred column; points map into its pixels, origin at
+// its bottom left, and the bars map outside it.
+TEST_F(WindowTest, WindowPointsMapToContentPixels) {
+  ASSERT_EQ(window->drawableSize(), glm::ivec2(200, 200));
+  window->SetContentSize({50, 100});
+  EXPECT_EQ(window->ContentViewport(), glm::ivec4(50, 0, 100, 200));
+  const struct {
+    glm::vec2 window;
+    glm::vec2 content;
+  } cases[] = {{{100.f, 100.f}, {25.f, 50.f}},   // centre
+               {{50.f, 200.f}, {0.f, 0.f}},      // bottom left of the image
+               {{150.f, 0.f}, {50.f, 100.f}},    // top right
+               {{20.f, 100.f}, {-15.f, 50.f}}};  // on the left bar
+  for (const auto& c : cases) {
+    const glm::vec2 p = window->WindowToContent(c.window);
+    EXPECT_NEAR(p.x, c.content.x, 1e-4f);
+    EXPECT_NEAR(p.y, c.content.y, 1e-4f);
+  }
+  const glm::vec2 touch = window->NormalizedToContent({0.5f, 0.25f});
+  EXPECT_NEAR(touch.x, 25.f, 1e-4f);
+  EXPECT_NEAR(touch.y, 75.f, 1e-4f);
+}
+
+// The pump hands every event to the listeners in order, and a quit request ends the application.
+TEST_F(WindowTest, PumpDeliversEventsAndQuits) {
+  Application app;
+  auto shared = std::shared_ptr<Window>(std::move(window));
+  app.AddSystem<WindowSystem>(shared);
+  std::vector<std::string> seen;
+  const int first = WindowEvents::AddListener([&](const SDL_Event& e) {
+    if (e.type == SDL_KEYDOWN) seen.push_back("first " + std::to_string(e.key.keysym.sym));
+  });
+  const int second = WindowEvents::AddListener([&](const SDL_Event& e) {
+    if (e.type == SDL_KEYDOWN) seen.push_back("second");
+    if (e.type == SDL_QUIT) seen.push_back("quit");
+  });
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.keysym.sym = SDLK_a;
+  SDL_PushEvent(&key);
+  app.Frame();
+  EXPECT_EQ(seen, (std::vector<std::string>{"first 97", "second"}));
+  EXPECT_FALSE(app.quitRequested());
+
+  WindowEvents::RemoveListener(first);
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  app.Frame();
+  EXPECT_EQ(seen.back(), "quit");
+  EXPECT_TRUE(app.quitRequested());
+  EXPECT_EQ(app.exitStatus(), 0);
+  WindowEvents::RemoveListener(second);
+}
+
+TEST(WindowOpenTest, OnlyOneWindowAtATime) {
+  WindowSettings settings;
+  settings.offscreen = true;
+  settings.width = 32;
+  settings.height = 32;
+  std::string error;
+  auto first = Window::Open(settings, error);
+  ASSERT_TRUE(first) << error;
+  PinGlDriverModules();
+  EXPECT_EQ(Window::current(), first.get());
+  EXPECT_FALSE(Window::Open(settings, error));
+  EXPECT_FALSE(error.empty());
+  first.reset();
+  EXPECT_EQ(Window::current(), nullptr);
+}
+
+}  // namespace
