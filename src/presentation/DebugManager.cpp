@@ -1,8 +1,127 @@
 #include "presentation/DebugManager.h"
 
-// The debug keys and panel come with the development tools; until then the hooks have nothing to do.
-void DebugManager::Describe(platform::FieldSet<DebugManager>& /*fields*/) {}
+#include <algorithm>
 
-void DebugManager::Initialize() {}
-void DebugManager::StartLevel(Data& /*data*/) {}
-void DebugManager::UpdateEvent(Data& /*data*/) {}
+#include "core/UserData.h"
+#include "platform/core/Log.h"
+#include "presentation/DebugButton.h"
+
+namespace {
+bool& Development() {
+  static bool development = false;
+  return development;
+}
+DebugManager::KeyDown& TheKeyDown() {
+  static DebugManager::KeyDown keyDown;
+  return keyDown;
+}
+}  // namespace
+
+void DebugManager::SetDevelopmentBuild(bool development) {
+  Development() = development;
+}
+bool DebugManager::developmentBuild() {
+  return Development();
+}
+void DebugManager::SetKeyDown(KeyDown keyDown) {
+  TheKeyDown() = std::move(keyDown);
+}
+
+void DebugManager::Describe(platform::FieldSet<DebugManager>& fields) {
+  fields.Field("_root", &DebugManager::_root)
+      .Field("_buttonPrefab", &DebugManager::_buttonPrefab)
+      .Field("_buttonRoots", &DebugManager::_buttonRoots);
+}
+
+void DebugManager::ClearRows() {
+  for (const auto& row : _buttonRoots) {
+    if (!row) continue;
+    for (platform::Transform* child : row->children()) platform::Destroy(child->gameObject());
+  }
+}
+
+void DebugManager::Initialize() {
+  if (!Development() && _root) _root->SetActive(false);
+  for (std::size_t i = 0; i < _buttonRoots.size(); ++i) {
+    if (_buttonRoots[i]) _buttonRoots[i]->gameObject()->SetActive(i == 0);
+  }
+  ClearRows();
+}
+
+void DebugManager::StartLevel(Data& data) {
+  Refresh(data);
+}
+
+void DebugManager::Refresh(Data& data) {
+  ClearRows();
+  _layoutIndex = 0;
+  const std::string levelLabel = "レベル: " + std::to_string(data.user->level) +
+                                 "\n名前: " + (data.level ? data.level->name : std::string());
+  Button(levelLabel, [this](DebugButton&) {
+    for (std::size_t i = 1; i < _buttonRoots.size(); ++i) {
+      if (_buttonRoots[i])
+        _buttonRoots[i]->gameObject()->SetActive(!_buttonRoots[i]->gameObject()->activeSelf());
+    }
+  });
+  _layoutIndex = 1;
+  // The buttons hold the shared records, not the Data, which outlives no level.
+  std::shared_ptr<UserData> user = data.user;
+  std::shared_ptr<LevelData> level = data.level;
+  Button(user->test, [user](DebugButton& button) {
+    const auto& tests = user->tests;
+    if (tests.empty()) return;
+    auto it = std::find(tests.begin(), tests.end(), user->test);
+    user->test = it == tests.end() || it + 1 == tests.end() ? tests.front() : *(it + 1);
+    user->Save();
+    button.SetLabel(user->test);
+  });
+  Button("ユーザー削除", [user](DebugButton&) { user->Delete(); });
+  Button("リトライ", [level](DebugButton&) { level->retry = true; });
+  Button("クリア", [level](DebugButton&) { level->cleared = true; });
+  Button("失敗", [level](DebugButton&) { level->failed = true; });
+}
+
+DebugButton* DebugManager::Button(const std::string& text, std::function<void(DebugButton&)> onClick) {
+  if (!_buttonPrefab || _layoutIndex < 0 || static_cast<std::size_t>(_layoutIndex) >= _buttonRoots.size() ||
+      !_buttonRoots[static_cast<std::size_t>(_layoutIndex)]) {
+    return nullptr;
+  }
+  platform::GameObject* instance =
+      _buttonPrefab->Instantiate(_buttonRoots[static_cast<std::size_t>(_layoutIndex)]);
+  instance->SetActive(true);
+  DebugButton* button = instance->GetComponent<DebugButton>();
+  if (!button) return nullptr;
+  button->SetLabel(text);
+  button->onClick = std::move(onClick);
+  return button;
+}
+
+bool DebugManager::IsActive() const {
+  return _root && _root->activeSelf();
+}
+
+void DebugManager::SetActive(bool active) {
+  if (_root) _root->SetActive(active);
+}
+
+void DebugManager::UpdateEvent(Data& data) {
+  if (!Development() || !TheKeyDown()) return;
+  const auto& keyDown = TheKeyDown();
+  LevelData& level = *data.level;
+  UserData& user = *data.user;
+  if (keyDown('R')) level.retry = true;
+  if (keyDown('E')) level.cleared = true;
+  if (keyDown('W')) level.failed = true;
+  if (keyDown('F')) {
+    ++user.level;
+    ++user.totalLevel;
+    level.retry = true;
+    if (user.level >= data.game->maxLevel) user.level = 0;
+  }
+  if (keyDown('D')) {
+    --user.level;
+    --user.totalLevel;
+    level.retry = true;
+    if (user.level < 0) user.level = data.game->maxLevel - 1;
+  }
+}

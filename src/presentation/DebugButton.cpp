@@ -1,0 +1,13 @@
+#include "presentation/DebugButton.h"
+
+void DebugButton::Describe(platform::FieldSet<DebugButton>& fields) {
+  fields.Field("text", &DebugButton::text).Field("bg", &DebugButton::bg);
+}
+
+void DebugButton::SetLabel(std::string label) {
+  _label = std::move(label);
+}
+
+void DebugButton::OnPointerClick() {
+  if (onClick) onClick(*this);
+}

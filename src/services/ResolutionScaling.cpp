@@ -1,0 +1,162 @@
+#include "services/ResolutionScaling.h"
+
+#include <cmath>
+#include <stdexcept>
+
+#include "platform/render/Screen.h"
+#include "services/NumberText.h"
+
+namespace Vorlan::HyperCasual {
+
+namespace {
+QualityAsset::Resolver& TheResolver() {
+  static QualityAsset::Resolver resolver;
+  return resolver;
+}
+std::unique_ptr<ScreenAccess>& TheScreen() {
+  static std::unique_ptr<ScreenAccess> screen;
+  return screen;
+}
+}  // namespace
+
+QualityRecord* QualityRecord::active = nullptr;
+
+void QualityRecord::MakeActive() {
+  active = this;
+}
+
+void QualityAsset::SetResolver(Resolver resolver) {
+  TheResolver() = std::move(resolver);
+}
+
+std::shared_ptr<QualityAsset> QualityAsset::Resolve(const std::string& resourcePath) {
+  return TheResolver() ? TheResolver()(resourcePath) : nullptr;
+}
+
+ScreenAccess& ScreenAccess::Current() {
+  auto& screen = TheScreen();
+  if (!screen) screen = std::make_unique<EngineScreen>();
+  return *screen;
+}
+
+void ScreenAccess::Set(std::unique_ptr<ScreenAccess> screen) {
+  TheScreen() = std::move(screen);
+}
+
+std::int32_t EngineScreen::deviceWidth() const {
+  return platform::Screen::deviceWidth();
+}
+std::int32_t EngineScreen::deviceHeight() const {
+  return platform::Screen::deviceHeight();
+}
+std::int32_t EngineScreen::width() const {
+  return platform::Screen::width();
+}
+std::int32_t EngineScreen::height() const {
+  return platform::Screen::height();
+}
+float EngineScreen::dpi() const {
+  return platform::Screen::dpi();
+}
+void EngineScreen::SetResolution(std::int32_t width, std::int32_t height, bool fullScreen) {
+  platform::Screen::SetResolution(width, height, fullScreen);
+}
+
+void ResolutionSettings::Describe(platform::FieldSet<ResolutionSettings>& fields) {
+  fields.Field("defaultUrpDpi", &ResolutionSettings::defaultUrpDpi)
+      .Field("minVmin", &ResolutionSettings::minVmin)
+      .Custom("urpAssets", [](ResolutionSettings& s, const platform::Json& j, platform::ContentReader& r,
+                              const std::string& path) {
+        if (!j.is_array()) r.Fail(path, "expected an array");
+        s.urpAssets.clear();
+        for (std::size_t i = 0; i < j.size(); ++i) {
+          const std::string at = path + "/" + std::to_string(i);
+          const platform::Json& item = j[i];
+          if (item.is_string()) {
+            auto asset = QualityAsset::Resolve(item.get<std::string>());
+            if (!asset) r.Fail(at, "no render-quality asset at \"" + item.get<std::string>() + "\"");
+            s.urpAssets.push_back(std::move(asset));
+          } else if (item.is_object() && item.contains("shadowMapResolution") &&
+                     item["shadowMapResolution"].is_number_integer()) {
+            s.urpAssets.push_back(
+                std::make_shared<QualityRecord>(item["shadowMapResolution"].get<std::int32_t>()));
+          } else {
+            r.Fail(at, "expected a resource path or {\"shadowMapResolution\": N}");
+          }
+        }
+      });
+}
+
+ResolutionChoice ResolutionScaling::Choose(std::int32_t physicalWidth, std::int32_t physicalHeight,
+                                           float physicalDpi, float dpi, std::int32_t minVmin,
+                                           const std::vector<std::int32_t>& shadowResolutions) {
+  ResolutionChoice c;
+  const float w = static_cast<float>(physicalWidth);
+  const float h = static_cast<float>(physicalHeight);
+  const float diagonal = std::sqrt(w * w + h * h);
+  float scale = (diagonal / physicalDpi * dpi) / diagonal;
+  float sw = scale * w;
+  float sh = scale * h;
+  const float vmin = static_cast<float>(minVmin);
+  if (sw < sh && sw < vmin) {
+    scale = vmin / w;
+    sw = vmin;
+    sh = scale * h;
+  }
+  if (!(sh > sw) && sh < vmin) {
+    scale = vmin / h;
+    sh = vmin;
+    sw = scale * w;
+  }
+  c.scale = scale;
+  c.renderScale = std::fmin(scale, 1.f);
+  c.longSide = std::fmax(sw, sh);
+
+  if (shadowResolutions.empty()) {
+    throw std::runtime_error("解像度がありえない: " + NumberText::Shortest(c.longSide));
+  }
+  std::int32_t found = -1;
+  for (std::size_t i = 0; i < shadowResolutions.size(); ++i) {
+    const auto r = shadowResolutions[i];
+    if (static_cast<float>(r) > c.longSide &&
+        (found < 0 || r < shadowResolutions[static_cast<std::size_t>(found)])) {
+      found = static_cast<std::int32_t>(i);
+    }
+  }
+  c.foundIndex = found;
+  if (found >= 0) {
+    c.assetIndex = found;
+  } else {
+    std::int32_t largest = 0;
+    for (std::size_t i = 1; i < shadowResolutions.size(); ++i) {
+      if (shadowResolutions[i] > shadowResolutions[static_cast<std::size_t>(largest)]) {
+        largest = static_cast<std::int32_t>(i);
+      }
+    }
+    c.assetIndex = largest;
+  }
+  c.width = static_cast<std::int32_t>(std::ceil(w * c.renderScale));
+  c.height = static_cast<std::int32_t>(std::ceil(h * c.renderScale));
+  return c;
+}
+
+ResolutionScaling::Step ResolutionScaling::NextStep(double fps, float urpDpi, std::int32_t msaa,
+                                                    float screenDpi) {
+  Step step{urpDpi, msaa};
+  if (fps > 55.0) {
+    if (urpDpi >= screenDpi) {
+      if (msaa == 1 || msaa == 2) step.msaa = msaa * 2;
+    } else {
+      step.dpi = urpDpi * 1.1f;
+    }
+  } else {
+    if (msaa == 4 || msaa == 2) {
+      step.msaa = msaa / 2;
+    } else if (fps < 24.0) {
+      step.dpi = urpDpi * 0.9f;
+    }
+  }
+  return step;
+}
+
+}  // namespace Vorlan::HyperCasual
