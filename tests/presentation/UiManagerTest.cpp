@@ -34,7 +34,6 @@ class UiManagerTest : public test::UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    RegisterUiTypes();
     ComponentRegistry::Register<DfButton>("DfButton");
     ComponentRegistry::Register<UiLevel>("UiLevel");
     ComponentRegistry::Register<UiReplay>("UiReplay");

@@ -14,10 +14,6 @@ namespace {
 
 class GraphicsTest : public test::UiTest {
  protected:
-  void SetUp() override {
-    UiTest::SetUp();
-    RegisterUiTypes();
-  }
   OverlayBatch Draw() {
     OverlayBatch batch;
     Overlay::Collect(batch, Screen::width(), Screen::height());

@@ -45,6 +45,7 @@ class UiTest : public SceneTest {
   void SetUp() override {
     SceneTest::SetUp();
     platform::Screen::SetDevice(1080, 1920, 400.f);
+    platform::RegisterUiTypes();
     app->AddSystem<platform::InputSystem>();
     ui = &app->AddSystem<platform::UiSystem>();
   }
