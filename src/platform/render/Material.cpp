@@ -44,6 +44,7 @@ const std::shared_ptr<Material>& Material::defaultMaterial() {
   static const std::shared_ptr<Material> material = [] {
     auto m = std::make_shared<Material>();
     m->SetName("Default");
+    m->SetColor({0.8f, 0.8f, 0.8f, 1.f});  // light grey: white lit surfaces would burn out
     return m;
   }();
   return material;

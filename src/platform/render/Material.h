@@ -53,7 +53,7 @@ class Material final : public Asset {
 
   // Reads the JSON form; throws ContentError naming the file and field at fault.
   static std::shared_ptr<Material> FromJson(const Json& json, const std::string& file);
-  // What a renderer without a material draws with: lit, opaque, white.
+  // What a renderer without a material draws with: lit, opaque, light grey.
   static const std::shared_ptr<Material>& defaultMaterial();
 
   static void Describe(FieldSet<Material>& fields);

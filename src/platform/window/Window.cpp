@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <SDL2/SDL.h>
@@ -75,6 +77,12 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
   // A desktop window waits for the display; offscreen frames go as fast as they are drawn.
   if (!settings.offscreen) SDL_GL_SetSwapInterval(1);
   s_current = window.get();
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!settings.offscreen && driver && std::string_view(driver) == "offscreen") {
+    Log::Warning("no display found: the window is drawn offscreen and nobody sees it");
+  }
+  Log::Info(std::string("window: ") + (driver ? driver : "?") + " video, " + std::to_string(size.x) + "x" +
+            std::to_string(size.y) + (settings.offscreen ? " offscreen" : ""));
   return window;
 }
 
