@@ -84,15 +84,19 @@ void Canvas::Rebuild() {
   }
   _size = screen / _scaleFactor;
 
+  // Written only when different: every write makes the whole tree below recompute its matrices.
   Transform& t = *transform();
-  t.SetPosition(glm::vec3(screen * 0.5f, 0.f));
-  t.SetRotation(glm::quat(1.f, 0.f, 0.f, 0.f));
+  const glm::vec3 position(screen * 0.5f, 0.f);
+  if (t.position() != position) t.SetPosition(position);
+  const glm::quat identity(1.f, 0.f, 0.f, 0.f);
+  if (t.rotation() != identity) t.SetRotation(identity);
   glm::vec3 parentScale(1.f);
   if (Transform* parent = t.parent()) parentScale = parent->lossyScale();
   const glm::vec3 scale(_scaleFactor);
-  t.SetLocalScale(glm::vec3(parentScale.x != 0.f ? scale.x / parentScale.x : scale.x,
-                            parentScale.y != 0.f ? scale.y / parentScale.y : scale.y,
-                            parentScale.z != 0.f ? scale.z / parentScale.z : scale.z));
+  const glm::vec3 local(parentScale.x != 0.f ? scale.x / parentScale.x : scale.x,
+                        parentScale.y != 0.f ? scale.y / parentScale.y : scale.y,
+                        parentScale.z != 0.f ? scale.z / parentScale.z : scale.z);
+  if (t.localScale() != local) t.SetLocalScale(local);
   if (auto* rt = gameObject()->GetComponent<RectTransform>()) rt->PlaceAsCanvas(_size);
 
   if (gameObject()->activeInHierarchy()) CollectGraphics(*gameObject(), _graphics);
