@@ -1,5 +1,6 @@
 #include "platform/ui/Text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -74,19 +75,23 @@ void Text::SetHorizontalOverflow(HorizontalWrapMode mode) {
   _dirty = true;
 }
 
-void Text::Layout(glm::vec2 rectMin, glm::vec2 rectSize, float pixelsPerUnit) {
+void Text::Layout(glm::vec2 rectMin, glm::vec2 rectSize, float screenPixelsPerUnit) {
   _dirty = false;
   _laidRectMin = rectMin;
   _laidRectSize = rectSize;
-  _laidPixelsPerUnit = pixelsPerUnit;
+  _laidPixelsPerUnit = screenPixelsPerUnit;
   _quads.clear();
   _codepoints.clear();
   _lines.clear();
-  if (_text.empty() || _fontSize <= 0 || pixelsPerUnit <= 0.f) return;
+  if (_text.empty() || _fontSize <= 0 || screenPixelsPerUnit <= 0.f) return;
   Font* font = _font ? _font.get() : Font::Default().get();
   if (!font) return;
+  // Glyphs are rasterised at the size they have on screen, within what the atlas takes; beyond that the
+  // layout runs at the raster's size and the quads magnify it.
   const auto pixelSize =
-      static_cast<std::int32_t>(std::lround(static_cast<float>(_fontSize) * pixelsPerUnit));
+      std::clamp(static_cast<std::int32_t>(std::lround(static_cast<float>(_fontSize) * screenPixelsPerUnit)),
+                 1, Font::kMaxPixelSize);
+  const float pixelsPerUnit = static_cast<float>(pixelSize) / static_cast<float>(_fontSize);
   const Font::Metrics metrics = font->GetMetrics(pixelSize, _fontStyle);
   if (metrics.lineHeight <= 0.f) return;
 

@@ -59,7 +59,7 @@ class Text final : public Graphic {
     std::size_t end = 0;
     float width = 0.f;  // pixels
   };
-  void Layout(glm::vec2 rectMin, glm::vec2 rectSize, float pixelsPerUnit);
+  void Layout(glm::vec2 rectMin, glm::vec2 rectSize, float screenPixelsPerUnit);
 
   std::string _text;
   std::shared_ptr<Font> _font;

@@ -67,6 +67,20 @@ TEST_F(GraphicsTest, TheLevelLabelsGlyphsLandInsideItsRectangleAndHaveInk) {
   EXPECT_GT(ink, 500);
 }
 
+TEST_F(GraphicsTest, TextBeyondTheLargestRasterSizeKeepsItsSizeOnScreen) {
+  // 300 units on a canvas of one pixel per unit: rasterised at the atlas's largest size, drawn at 300.
+  Text* big = MakeText("关", {0.f, 0.f}, {1000.f, 1000.f}, TextAnchor::MiddleCenter);
+  Text* small = MakeText("关", {0.f, 1000.f}, {1000.f, 900.f}, TextAnchor::MiddleCenter);
+  big->SetFontSize(300);
+  small->SetFontSize(150);
+  const OverlayBatch batch = Draw();
+  ASSERT_EQ(batch.quadCount(), 2u);
+  const auto& v = batch.vertices();
+  const float bigWidth = v[2].position.x - v[0].position.x;
+  const float smallWidth = v[6].position.x - v[4].position.x;
+  EXPECT_NEAR(bigWidth / smallWidth, 2.f, 0.05f);
+}
+
 TEST_F(GraphicsTest, TextWrapsAtSpacesAndAroundCjkAndBreaksLines) {
   struct Case {
     std::string text;
