@@ -24,7 +24,6 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Overlay.h"
 #include "platform/render/Screen.h"
-#include "platform/resources/ComponentRegistry.h"
 #include "platform/resources/Resources.h"
 #include "platform/resources/Template.h"
 #include "platform/ui/Canvas.h"
@@ -66,11 +65,7 @@ struct Scene {
     app.SetFixedFrameDelta(1.f / 60.f);
     app.AddSystem<InputSystem>();
     ui = &app.AddSystem<UiSystem>();
-    RegisterUiTypes();
-    ComponentRegistry::Register<DfButton>("DfButton");
-    ComponentRegistry::Register<UiLevel>("UiLevel");
-    ComponentRegistry::Register<UiReplay>("UiReplay");
-    ComponentRegistry::Register<UiManager>("UiManager");
+    RegisterLevelScreenTypes();
     if (auto screens = Resources::Load<Template>("Prefabs/Boot/Ui")) screens->Instantiate();
 
     auto* handles = GameObject::Create("PlayerCanvas");

@@ -7,7 +7,6 @@
 #include "input/DfButton.h"
 #include "platform/core/Time.h"
 #include "platform/io/PersistentData.h"
-#include "platform/resources/ComponentRegistry.h"
 #include "platform/resources/Resources.h"
 #include "platform/resources/Template.h"
 #include "platform/ui/Text.h"
@@ -34,11 +33,7 @@ class UiManagerTest : public test::UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    ComponentRegistry::Register<DfButton>("DfButton");
-    ComponentRegistry::Register<UiLevel>("UiLevel");
-    ComponentRegistry::Register<UiReplay>("UiReplay");
-    ComponentRegistry::Register<UiManager>("UiManager");
-    ComponentRegistry::Register<Vorlan::HyperCasual::LevelComplete>("LevelComplete");
+    RegisterLevelScreenTypes();
     PersistentData::SetPath(dataDir.path());
     data = std::make_unique<Data>();
   }
