@@ -29,9 +29,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/UiSystem.h"
-#include "presentation/UiLevel.h"
 #include "presentation/UiManager.h"
-#include "presentation/UiReplay.h"
 
 namespace {
 std::atomic<std::uint64_t> gAllocations{0};
