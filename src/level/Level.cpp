@@ -3,9 +3,13 @@
 #include "level/LevelUtil.h"
 #include "platform/core/GameObject.h"
 #include "presentation/DebugManager.h"
+#include "presentation/LevelRecorder.h"
 
-void Level::Describe(platform::FieldSet<Level>& fields) {
-  fields.Field("_timeScale", &Level::_timeScale);
+void Level::Describe(platform::FieldSet<Level>& fields) { fields.Field("_timeScale", &Level::_timeScale); }
+
+void Level::DescribeTimelineTargets(platform::TimelineTargetSet<Level>& targets) {
+  // The IK moments' entry points (SetIk and its aliases) arrive with the fighter and its handles.
+  targets.EntryPoint("SetClearLevel", &Level::SetClearLevel);
 }
 
 Routine Level::CoStartLevel(Data& data) {
@@ -28,7 +32,10 @@ void Level::ManualUpdate(Data& data) {
   LevelUtil::RunCoroutine(data);
 }
 
-void Level::ManualLateUpdate(Data& /*data*/) {}
+void Level::ManualLateUpdate(Data& data) {
+  // The fighter and the enemies are not built yet; the level recorder keeps the level's clock.
+  if (LevelRecorder* recorder = data.level->levelRecorder.get()) recorder->ManualLateUpdate(data);
+}
 
 void Level::SetClearLevel() {
   if (_data && LevelUtil::ClearLevelEnabled(*_data)) _data->level->cleared = true;

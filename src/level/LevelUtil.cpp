@@ -1,6 +1,12 @@
 #include "level/LevelUtil.h"
 
+#include <algorithm>
+
 #include "level/Level.h"
+#include "platform/camerarig/Impulse.h"
+#include "platform/timeline/PlayableDirector.h"
+#include "platform/timeline/TimelineAsset.h"
+#include "presentation/LevelRecorder.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 
@@ -17,14 +23,37 @@ void SetChildActive(platform::Transform* root, const char* name, bool active) {
 
 void LevelUtil::StartLevel(Data& data, float timeScale) {
   LevelData& level = *data.level;
+  Level* root = level.root.get();
+  if (!root) return;
+
+  // Every marker of the level's timeline is an IK moment.
+  level.playableDirector = root->GetComponent<platform::PlayableDirector>();
+  level.ikTimes.clear();
+  if (level.playableDirector && level.playableDirector->playableAsset()) {
+    for (const auto& track : level.playableDirector->playableAsset()->tracks()) {
+      for (const auto& marker : track->markers()) level.ikTimes.push_back(static_cast<float>(marker.time));
+    }
+    std::sort(level.ikTimes.begin(), level.ikTimes.end());
+  }
+
   level.normalTimeScale = timeScale;
   level.timeScale = timeScale;
   level.replayMinTimeScale = timeScale * 0.25f;
-  if (Level* root = level.root.get()) {
-    platform::Transform* t = root->transform();
-    SetChildActive(t, "Cameras", true);
-    SetChildActive(t, "ReplayCameras", false);
-    SetChildActive(t, "FailedCamera", false);
+
+  // Shakes play in real time, so they are felt while the game is nearly frozen.
+  level.impulseSource = root->GetComponent<platform::ImpulseSource>();
+  if (level.impulseSource) level.impulseSource->envelope().sustainTime = 0.3f;
+  platform::ImpulseManager::instance().SetIgnoreTimeScale(true);
+
+  platform::Transform* t = root->transform();
+  SetChildActive(t, "Cameras", true);
+  SetChildActive(t, "ReplayCameras", false);
+  SetChildActive(t, "FailedCamera", false);
+
+  if (data.user->testReplay) {
+    auto* recorder = root->gameObject()->AddComponent<LevelRecorder>();
+    recorder->Record();
+    level.levelRecorder = recorder;
   }
 }
 

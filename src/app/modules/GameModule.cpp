@@ -5,6 +5,7 @@
 #include "level/Level.h"
 #include "platform/core/Application.h"
 #include "platform/resources/ComponentRegistry.h"
+#include "platform/timeline/TimelineTargets.h"
 #include "presentation/CameraManager.h"
 #include "presentation/DebugManager.h"
 #include "presentation/UiManager.h"
@@ -14,6 +15,7 @@ void InstallGame(platform::Application& /*app*/, const AppOptions& /*options*/) 
   using platform::ComponentRegistry;
   RegisterCoreTypes();
   ComponentRegistry::Register<Level>("Level");
+  platform::TimelineTargets::Register<Level>("Level");
   ComponentRegistry::Register<EffectManager>("EffectManager");
   ComponentRegistry::Register<CameraManager>("CameraManager");
   ComponentRegistry::Register<UiManager>("UiManager");
