@@ -6,8 +6,9 @@ void DebugButton::Describe(platform::FieldSet<DebugButton>& fields) {
 
 void DebugButton::SetLabel(std::string label) {
   _label = std::move(label);
+  if (text) text->SetText(_label);
 }
 
-void DebugButton::OnPointerClick() {
+void DebugButton::OnPointerClick(platform::PointerEventData& /*eventData*/) {
   if (onClick) onClick(*this);
 }

@@ -4,6 +4,8 @@
 
 #include "core/UserData.h"
 #include "platform/core/Log.h"
+#include "platform/input/Input.h"
+#include "platform/ui/RectTransform.h"
 #include "presentation/DebugButton.h"
 
 namespace {
@@ -11,10 +13,9 @@ bool& Development() {
   static bool development = false;
   return development;
 }
-DebugManager::KeyDown& TheKeyDown() {
-  static DebugManager::KeyDown keyDown;
-  return keyDown;
-}
+// Buttons of a row sit side by side from its left edge.
+constexpr float kButtonWidth = 200.f;
+constexpr float kButtonGap = 12.f;
 }  // namespace
 
 void DebugManager::SetDevelopmentBuild(bool development) {
@@ -22,9 +23,6 @@ void DebugManager::SetDevelopmentBuild(bool development) {
 }
 bool DebugManager::developmentBuild() {
   return Development();
-}
-void DebugManager::SetKeyDown(KeyDown keyDown) {
-  TheKeyDown() = std::move(keyDown);
 }
 
 void DebugManager::Describe(platform::FieldSet<DebugManager>& fields) {
@@ -86,9 +84,15 @@ DebugButton* DebugManager::Button(const std::string& text, std::function<void(De
       !_buttonRoots[static_cast<std::size_t>(_layoutIndex)]) {
     return nullptr;
   }
-  platform::GameObject* instance =
-      _buttonPrefab->Instantiate(_buttonRoots[static_cast<std::size_t>(_layoutIndex)]);
+  platform::Transform* row = _buttonRoots[static_cast<std::size_t>(_layoutIndex)];
+  // Children being destroyed at the end of this frame still count; only live ones take a place.
+  int place = 0;
+  for (platform::Transform* child : row->children()) place += child->gameObject()->destroyQueued() ? 0 : 1;
+  platform::GameObject* instance = _buttonPrefab->Instantiate(row);
   instance->SetActive(true);
+  if (auto* rect = instance->GetComponent<platform::RectTransform>()) {
+    rect->SetAnchoredPosition(glm::vec2(static_cast<float>(place) * (kButtonWidth + kButtonGap), 0.f));
+  }
   DebugButton* button = instance->GetComponent<DebugButton>();
   if (!button) return nullptr;
   button->SetLabel(text);
@@ -105,8 +109,11 @@ void DebugManager::SetActive(bool active) {
 }
 
 void DebugManager::UpdateEvent(Data& data) {
-  if (!Development() || !TheKeyDown()) return;
-  const auto& keyDown = TheKeyDown();
+  if (!Development()) return;
+  auto keyDown = [](char key) {
+    return platform::Input::GetKeyDown(
+        static_cast<platform::KeyCode>(static_cast<int>(platform::KeyCode::A) + (key - 'A')));
+  };
   LevelData& level = *data.level;
   UserData& user = *data.user;
   if (keyDown('R')) level.retry = true;

@@ -22,9 +22,6 @@ class DebugManager final : public platform::Component {
   // Development builds show the panel and read the keys (the program's --dev).
   static void SetDevelopmentBuild(bool development);
   static bool developmentBuild();
-  // Keys pressed down in this frame ('R', 'E', 'W', 'F', 'D'); installed by the program with its input.
-  using KeyDown = std::function<bool(char key)>;
-  static void SetKeyDown(KeyDown keyDown);
 
   void Initialize();
   void StartLevel(Data& data);

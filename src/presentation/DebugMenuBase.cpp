@@ -23,17 +23,40 @@ const std::string& DebugMenuBase::appVersion() {
 }
 
 void DebugMenuBase::Describe(platform::FieldSet<DebugMenuBase>& fields) {
-  fields.Field("visibleRoot", &DebugMenuBase::visibleRoot);
+  fields.Field("visibleRoot", &DebugMenuBase::visibleRoot)
+      .Field("versionsText", &DebugMenuBase::versionsText)
+      .Field("resolutionText", &DebugMenuBase::resolutionText)
+      .Field("testGroupText", &DebugMenuBase::testGroupText)
+      .Field("fpsToggle", &DebugMenuBase::fpsToggle)
+      .Field("mediationDebuggerButton", &DebugMenuBase::mediationDebuggerButton)
+      .Field("closeButton", &DebugMenuBase::closeButton);
 }
 
 void DebugMenuBase::ManualStart(HyperCasual::SystemService* service) {
   systemService = service;
-  _fpsToggleOn = false;  // set without notifying the service
+  platform::Ref<DebugMenuBase> self(this);
+  if (fpsToggle) {
+    fpsToggle->SetIsOnWithoutNotify(false);
+    fpsToggle->onValueChanged().AddListener([self](bool on) {
+      if (self) self->OnToggleFpsView(on);
+    });
+  }
+  if (mediationDebuggerButton) {
+    mediationDebuggerButton->onClick().AddListener([self] {
+      if (self) self->OnClickMediationDebugger();
+    });
+  }
+  if (closeButton) {
+    closeButton->onClick().AddListener([self] {
+      if (self) self->OnClickClose();
+    });
+  }
   _testGroupText.clear();
   for (int i = 0; i <= 5; ++i) {
     const auto value = service ? service->GetTestGroupRawValue(i) : std::nullopt;
     _testGroupText += std::to_string(i) + ": " + value.value_or(std::string()) + "\n";
   }
+  if (testGroupText) testGroupText->SetText(_testGroupText);
   Hide();
 }
 
@@ -43,6 +66,7 @@ void DebugMenuBase::Show() {
   const auto build = platform::Resources::Load<TextAsset>(kBuildVersionAsset);
   _versionsText = "app: " + appVersion() + "\n" + "build: " + (build ? build->text() : std::string()) + "\n" +
                   "engine: Slowstrike platform " + appVersion() + "\n";
+  if (versionsText) versionsText->SetText(_versionsText);
   RefreshResolution();
 }
 
@@ -64,10 +88,10 @@ void DebugMenuBase::RefreshResolution() {
   if (!service) return;
   _resolutionText = std::to_string(service->ScreenWidth()) + " x " + std::to_string(service->ScreenHeight()) +
                     " dpi=" + NumberText::Shortest(service->ScreenDpi());
+  if (resolutionText) resolutionText->SetText(_resolutionText);
 }
 
 void DebugMenuBase::OnToggleFpsView(bool on) {
-  _fpsToggleOn = on;
   if (systemService) systemService->SetEnableFpsView(on);
 }
 

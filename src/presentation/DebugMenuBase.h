@@ -6,6 +6,8 @@
 #include "platform/core/GameObject.h"
 #include "platform/resources/Asset.h"
 #include "platform/resources/ContentReader.h"
+#include "platform/ui/Selectable.h"
+#include "platform/ui/Text.h"
 
 namespace Vorlan {
 namespace HyperCasual {
@@ -34,6 +36,12 @@ class DebugMenuBase final : public platform::Component {
   static const std::string& appVersion();
 
   platform::Ref<platform::GameObject> visibleRoot;
+  platform::Ref<platform::Text> versionsText;
+  platform::Ref<platform::Text> resolutionText;
+  platform::Ref<platform::Text> testGroupText;
+  platform::Ref<platform::Toggle> fpsToggle;
+  platform::Ref<platform::Button> mediationDebuggerButton;
+  platform::Ref<platform::Button> closeButton;
   platform::Ref<HyperCasual::SystemService> systemService;
 
   void ManualStart(HyperCasual::SystemService* service);
@@ -45,10 +53,9 @@ class DebugMenuBase final : public platform::Component {
   void OnClickMediationDebugger();
   void OnClickClose();
 
-  const std::string& versionsText() const { return _versionsText; }
-  const std::string& resolutionText() const { return _resolutionText; }
-  const std::string& testGroupText() const { return _testGroupText; }
-  bool fpsToggleOn() const { return _fpsToggleOn; }
+  const std::string& versions() const { return _versionsText; }
+  const std::string& resolution() const { return _resolutionText; }
+  const std::string& testGroups() const { return _testGroupText; }
   bool visible() const { return visibleRoot ? visibleRoot->activeSelf() : _visible; }
 
  private:
@@ -56,7 +63,6 @@ class DebugMenuBase final : public platform::Component {
   std::string _versionsText;
   std::string _resolutionText;
   std::string _testGroupText;
-  bool _fpsToggleOn = false;
   bool _visible = false;
 };
 

@@ -10,7 +10,7 @@
 namespace Vorlan {
 
 void FpsView::Describe(platform::FieldSet<FpsView>& fields) {
-  fields.Field("textObject", &FpsView::textObject)
+  fields.Field("text", &FpsView::text)
       .Field("spikePower", &FpsView::spikePower)
       .Field("interpolation", &FpsView::interpolation);
 }
@@ -25,12 +25,12 @@ float FpsView::spikeFps() const {
 }
 
 bool FpsView::visible() const {
-  return _visible;
+  return text && text->enabled();
 }
 
 void FpsView::Update() {
   Sample(platform::Time::unscaledDeltaTime());
-  if (_visible) ShowText();
+  if (visible()) ShowText();
 }
 
 void FpsView::ShowText() {
@@ -39,18 +39,17 @@ void FpsView::ShowText() {
           "\n" + std::to_string(service ? service->ScreenWidth() : 0) + "x" +
           std::to_string(service ? service->ScreenHeight() : 0) +
           " dpi=" + NumberText::Shortest(service ? service->ScreenDpi() : 0.f);
+  if (text) text->SetText(_text);
 }
 
 void FpsView::Show(HyperCasual::SystemService* service) {
   systemService = service;
-  _visible = true;
-  if (textObject) textObject->SetActive(true);
+  if (text) text->SetEnabled(true);
   ShowText();
 }
 
 void FpsView::Hide() {
-  _visible = false;
-  if (textObject) textObject->SetActive(false);
+  if (text) text->SetEnabled(false);
 }
 
 }  // namespace Vorlan

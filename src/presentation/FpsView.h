@@ -5,6 +5,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
 #include "platform/resources/ContentReader.h"
+#include "platform/ui/Text.h"
 
 namespace Vorlan {
 namespace HyperCasual {
@@ -17,7 +18,7 @@ class FpsView final : public platform::Component {
  public:
   static void Describe(platform::FieldSet<FpsView>& fields);
 
-  platform::Ref<platform::GameObject> textObject;  // the label; the overlay is visible while it is active
+  platform::Ref<platform::Text> text;  // the overlay is visible while this label is enabled
   float spikePower = 8.f;
   float interpolation = 0.05f;
   platform::Ref<HyperCasual::SystemService> systemService;
@@ -29,7 +30,7 @@ class FpsView final : public platform::Component {
   void Hide();
 
   bool visible() const;
-  const std::string& text() const { return _text; }
+  const std::string& shownText() const { return _text; }
   float averageFps() const { return 1.f / frameTime; }
   float spikeFps() const;
   // Advances the averages by one frame of `dt` seconds.
@@ -38,7 +39,6 @@ class FpsView final : public platform::Component {
  private:
   void ShowText();
   std::string _text;
-  bool _visible = false;
 };
 
 }  // namespace Vorlan

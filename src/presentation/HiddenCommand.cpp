@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/render/Screen.h"
+
 namespace Vorlan {
 
 void HiddenCommand::Describe(platform::FieldSet<HiddenCommand>& fields) {
@@ -12,6 +14,15 @@ void HiddenCommand::Awake() {
   // Nine spaces can never be typed, so an unset password matches nothing.
   if (password.empty()) password = std::string(9, ' ');
   word = std::string(password.size(), ' ');
+}
+
+void HiddenCommand::Raycast(const platform::PointerEventData& eventData,
+                            std::vector<platform::RaycastResult>& /*resultAppendList*/) {
+  // The event system hit-tests before it records a press, so a tap is seen at its first hit-test after the
+  // press (a move or the release) and counted once however long the finger stays.
+  const glm::vec2 screen(static_cast<float>(platform::Screen::width()),
+                         static_cast<float>(platform::Screen::height()));
+  HitTest(eventData.eligibleForClick, eventData.pressed, eventData.position, screen);
 }
 
 void HiddenCommand::HitTest(bool pressEligibleForClick, bool pressed, glm::vec2 position,

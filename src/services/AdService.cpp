@@ -36,14 +36,19 @@ std::string AdService::UnitId(Kind kind) const {
 }
 
 void AdService::SetEmergencyButtonVisible(bool visible) {
-  if (emergencyNextButton) emergencyNextButton->SetActive(visible);
+  if (emergencyNextButton) emergencyNextButton->gameObject()->SetActive(visible);
 }
 
 platform::Routine AdService::CoStart(SystemService* systemService,
                                      std::shared_ptr<FirebaseWrapper> firebase) {
   _rewardedLoadTimer = kIdle;
   _systemService = systemService;
-  // The emergency button's click reaches OnClickEmergencyNextButton through its button component.
+  if (emergencyNextButton && !_emergencyListener) {
+    platform::Ref<AdService> self(this);
+    _emergencyListener = emergencyNextButton->onClick().AddListener([self] {
+      if (self) self->OnClickEmergencyNextButton();
+    });
+  }
   SetEmergencyButtonVisible(false);
   _firebase = std::move(firebase);
   _loadStateCheckTimer = checkLoadStateInterval;

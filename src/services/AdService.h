@@ -12,6 +12,7 @@
 #include "platform/core/Routine.h"
 #include "platform/resources/ContentReader.h"
 #include "platform/sdk/AdMediationSdk.h"
+#include "platform/ui/Selectable.h"
 #include "services/AdKeys.h"
 
 namespace Vorlan {
@@ -33,7 +34,7 @@ class AdService final : public platform::Component {
   // Scene settings.
   float emergencyNextButtonWaitTime = 5.f;
   float checkLoadStateInterval = 1.f;
-  platform::Ref<platform::GameObject> emergencyNextButton;
+  platform::Ref<platform::Button> emergencyNextButton;
 
   // Load-cycle states encoded in a kind's timer.
   static constexpr float kIdle = -FLT_MAX;
@@ -114,6 +115,7 @@ class AdService final : public platform::Component {
   float _interstitialLoadTimer = kIdle;
   float _rewardedLoadTimer = kIdle;
   float _loadStateCheckTimer = 0.f;
+  std::int32_t _emergencyListener = 0;
   platform::AdMediationSdk* _sdk = nullptr;      // the SDK the callbacks were registered with
   std::vector<std::function<void()>> _removers;  // unregister them on destruction
 };

@@ -13,11 +13,20 @@ void GdprDialog::Describe(platform::FieldSet<GdprDialog>& fields) {
 }
 
 void GdprDialog::Awake() {
-  if (blackScreen) blackScreen->SetActive(false);
+  if (blackScreen) blackScreen->SetEnabled(false);
+  platform::Ref<GdprDialog> self(this);
+  if (acceptButton)
+    acceptButton->onClick().AddListener([self] {
+      if (self) self->OnClickGdprAccept();
+    });
+  if (privacyPolicyButton)
+    privacyPolicyButton->onClick().AddListener([self] {
+      if (self) self->OnClickGdprPrivacyPolicy();
+    });
 }
 
 void GdprDialog::ShowBlackScreen() {
-  if (blackScreen) blackScreen->SetActive(true);
+  if (blackScreen) blackScreen->SetEnabled(true);
 }
 
 platform::Routine GdprDialog::CoShow() {

@@ -4,6 +4,8 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Routine.h"
 #include "platform/resources/ContentReader.h"
+#include "platform/ui/Image.h"
+#include "platform/ui/Selectable.h"
 
 namespace Vorlan {
 
@@ -17,9 +19,9 @@ class GdprDialog final : public platform::Component {
 
   static void Describe(platform::FieldSet<GdprDialog>& fields);
 
-  platform::Ref<platform::GameObject> blackScreen;
-  platform::Ref<platform::GameObject> acceptButton;
-  platform::Ref<platform::GameObject> privacyPolicyButton;
+  platform::Ref<platform::Image> blackScreen;
+  platform::Ref<platform::Button> acceptButton;
+  platform::Ref<platform::Button> privacyPolicyButton;
   bool accepted = false;
 
   void Awake() override;

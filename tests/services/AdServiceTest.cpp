@@ -103,9 +103,11 @@ TEST_F(AdTest, AnInterstitialPlaysToItsCloseAndPaysRevenue) {
 
 TEST_F(AdTest, TheEmergencyButtonEndsAnAdvertThatNeverCloses) {
   settings.adNeverCloses = true;
-  Ready();
+  MakeService();
   auto* button = platform::GameObject::Create("EmergencyNextButton");
-  ad->emergencyNextButton = button;
+  ad->emergencyNextButton = button->AddComponent<platform::Button>();
+  system->ManualStart({{0, "df", {"Default"}}}, {});
+  Frames(10);
   ASSERT_TRUE(FramesUntil([&] { return ad->InterstitialReady(); }));
   auto done = Start(ad->CoShowInterstitial());
   button->SetActive(false);
@@ -113,7 +115,7 @@ TEST_F(AdTest, TheEmergencyButtonEndsAnAdvertThatNeverCloses) {
   EXPECT_FALSE(button->activeSelf());
   Seconds(2.f);
   EXPECT_TRUE(button->activeSelf());
-  ad->OnClickEmergencyNextButton();
+  ad->emergencyNextButton->onClick().Invoke();  // the player taps it
   Frames(1);
   EXPECT_TRUE(*done);
   EXPECT_TRUE(ad->LastAdShown());

@@ -17,6 +17,7 @@
 #include "platform/sdk/DesktopStoreReview.h"
 #include "platform/sdk/Sdk.h"
 #include "platform/sdk/SdkTestSupport.h"
+#include "platform/ui/UiSystem.h"
 #include "presentation/DebugMenuBase.h"
 #include "presentation/FpsView.h"
 #include "presentation/HiddenCommand.h"
@@ -73,6 +74,7 @@ class ServiceTest : public ::testing::Test {
     platform::BuildSettings::Set("interstitialAdUnitId", "0123456789abcdef");
     platform::BuildSettings::Set("bannerAdUnitId", "fedcba9876543210");
     platform::BuildSettings::Set("attributionAppToken", "abcdefghijkl");
+    platform::RegisterUiTypes();
     RegisterServiceTypes();
     Vorlan::HyperCasual::ScreenAccess::Set(
         std::make_unique<Vorlan::HyperCasual::EmulatedScreen>(1080, 2340, 400.f));

@@ -9,6 +9,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/sdk/BuildSettings.h"
 #include "platform/sdk/Sdk.h"
+#include "platform/sdk/SdkOverlay.h"
 #include "presentation/DebugManager.h"
 #include "presentation/DebugMenuBase.h"
 #include "services/AdKeys.h"
@@ -39,6 +40,7 @@ platform::SdkSettings ReadSdkSettings(const AppOptions& options) {
 void InstallServices(platform::Application& app, const AppOptions& options) {
   platform::Sdk::Install(ReadSdkSettings(options));
   app.AddSystem<platform::SdkPump>();
+  platform::SdkOverlayView::Create();
 
   platform::BuildSettings::Load(platform::BuildSettings::DefaultFile());
   Vorlan::AdKeysXXX::CheckForms();

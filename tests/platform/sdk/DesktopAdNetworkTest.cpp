@@ -208,3 +208,48 @@ TEST_F(AdNetworkTest, TheMediationDebuggerShowsUnitsAndAMaskedKey) {
 }
 
 }  // namespace
+
+#include "platform/core/Application.h"
+#include "platform/sdk/Sdk.h"
+#include "platform/sdk/SdkOverlay.h"
+#include "platform/ui/Selectable.h"
+
+namespace {
+
+TEST_F(AdNetworkTest, TheOverlayShowsTheAdvertAndItsCloseButtonClosesIt) {
+  settings.initDelay = 0.f;
+  settings.adLatency = 0.f;
+  platform::Sdk::Install(settings);
+  {
+    platform::Application app;
+    app.SetFixedFrameDelta(0.1f);
+    app.AddSystem<platform::SdkPump>();
+    auto* view = platform::SdkOverlayView::Create();
+    auto& ads = *platform::Sdk::desktopAds();
+    Recorder rec(ads);
+    ads.SetSdkKey("key");
+    ads.InitializeSdk();
+    app.Frame();
+    app.Frame();
+    ads.LoadInterstitial(unit);
+    app.Frame();
+    app.Frame();
+    ads.CreateBanner(unit, platform::BannerPosition::BottomCenter);
+    ads.ShowBanner(unit);
+    ads.ShowInterstitial(unit);
+    app.Frame();
+    EXPECT_TRUE(view->advert()->activeSelf());
+    EXPECT_TRUE(view->banner()->activeSelf());
+    EXPECT_FALSE(view->closeButton()->activeSelf());
+    for (int i = 0; i < 40; ++i) app.Frame();
+    ASSERT_TRUE(view->closeButton()->activeSelf());
+    view->closeButton()->GetComponent<platform::Button>()->onClick().Invoke();
+    app.Frame();
+    app.Frame();
+    EXPECT_FALSE(view->advert()->activeSelf());
+    EXPECT_EQ(rec.calls.back(), "hidden");
+  }
+  platform::Sdk::Uninstall();
+}
+
+}  // namespace
