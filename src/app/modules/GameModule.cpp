@@ -3,6 +3,7 @@
 #include "core/GameTypes.h"
 #include "level/EffectManager.h"
 #include "level/Level.h"
+#include "math/LineGenerator.h"
 #include "platform/core/Application.h"
 #include "platform/resources/ComponentRegistry.h"
 #include "platform/timeline/TimelineTargets.h"
@@ -15,6 +16,7 @@ void InstallGame(platform::Application& /*app*/, const AppOptions& /*options*/) 
   using platform::ComponentRegistry;
   RegisterCoreTypes();
   ComponentRegistry::Register<Level>("Level");
+  ComponentRegistry::Register<LineGenerator>("LineGenerator");
   platform::TimelineTargets::Register<Level>("Level");
   ComponentRegistry::Register<EffectManager>("EffectManager");
   ComponentRegistry::Register<CameraManager>("CameraManager");

@@ -1,18 +1,21 @@
 // Mesa's software GL driver keeps allocations for the life of the process (shader compiler state, driver
-// options) that LeakSanitizer reports at exit. Only frames inside Mesa's own modules are suppressed; the
-// modules are pinned in memory (PinGlDriverModules) so the report can name them once SDL has unloaded them.
+// options) that LeakSanitizer reports at exit, and fontconfig keeps its configuration. Only frames inside
+// those modules are suppressed; the driver modules are pinned in memory (PinGlDriverModules, called when a
+// window's context is made) so that the report can still name them after SDL has unloaded them. Without a
+// sanitizer the suppression list is never read.
 
 #include <dlfcn.h>
 
 #include <initializer_list>
 
-#include "GlDriverModules.h"
+#include "platform/window/GlDriverModules.h"
 
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:swrast_dri.so\n"
          "leak:libEGL_mesa.so\n"
          "leak:libLLVM-15.so\n"
-         "leak:libglapi.so\n";
+         "leak:libglapi.so\n"
+         "leak:libfontconfig.so\n";
 }
 
 void PinGlDriverModules() {

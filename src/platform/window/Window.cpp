@@ -1,5 +1,7 @@
 #include "platform/window/Window.h"
 
+#include "platform/window/GlDriverModules.h"
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -74,6 +76,7 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
     return nullptr;
   }
   SDL_GL_MakeCurrent(window->_window, window->_context);
+  PinGlDriverModules();
   // A desktop window waits for the display; offscreen frames go as fast as they are drawn.
   if (!settings.offscreen) SDL_GL_SetSwapInterval(1);
   s_current = window.get();

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../render/GlDriverModules.h"
+#include "platform/window/GlDriverModules.h"
 #include "platform/input/Input.h"
 #include "platform/input/InputSystem.h"
 #include "platform/render/Screen.h"

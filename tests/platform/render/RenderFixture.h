@@ -19,7 +19,7 @@
 #include "platform/render/Texture.h"
 #include "platform/window/Window.h"
 
-#include "GlDriverModules.h"
+#include "platform/window/GlDriverModules.h"
 
 // An offscreen window with the render system in a fresh application, a small portrait screen and a camera
 // at (0, 1, -5) looking along +Z.

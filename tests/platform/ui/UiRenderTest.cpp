@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "../render/GlDriverModules.h"
+#include "platform/window/GlDriverModules.h"
 #include "UiFixture.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderQuality.h"

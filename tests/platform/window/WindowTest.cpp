@@ -7,7 +7,7 @@
 #include "platform/core/Application.h"
 #include "platform/window/Window.h"
 
-#include "../render/GlDriverModules.h"
+#include "platform/window/GlDriverModules.h"
 
 using namespace platform;
 
