@@ -2,13 +2,11 @@
 //
 //   build/release/bench/core/bench_core
 //
-// Heap allocations are counted by replacing the global operator new in this program.
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
+// Heap allocations are counted by the bench support's operator new.
 
 #include <benchmark/benchmark.h>
+
+#include "AllocationCounter.h"
 
 #include "core/ManualCoroutine.h"
 #include "platform/core/Application.h"
@@ -16,32 +14,24 @@
 #include "platform/core/Log.h"
 
 namespace {
-std::atomic<std::uint64_t> gAllocations{0};
-}
-
-void* operator new(std::size_t size) {
-  ++gAllocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
 
 Routine CoLeaf() {
   for (;;) co_yield nullptr;
 }
-Routine CoMiddle() { co_yield CoLeaf(); }
-Routine CoRoot() { co_yield CoMiddle(); }
+Routine CoMiddle() {
+  co_yield CoLeaf();
+}
+Routine CoRoot() {
+  co_yield CoMiddle();
+}
 
 void BM_ManualCoroutineThreeDeep(benchmark::State& state) {
   ManualCoroutine runner(CoRoot(), true);
   runner.MoveNext();
-  const auto before = gAllocations.load();
+  const auto before = bench::Allocations();
   for (auto _ : state) benchmark::DoNotOptimize(runner.MoveNext());
-  state.counters["allocs/step"] =
-      benchmark::Counter(static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations()));
+  state.counters["allocs/step"] = benchmark::Counter(static_cast<double>(bench::Allocations() - before) /
+                                                     static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_ManualCoroutineThreeDeep);
 
@@ -59,10 +49,10 @@ void BM_EngineFrame200Objects(benchmark::State& state) {
   app.SetFixedFrameDelta(1.f / 60.f);
   for (int i = 0; i < 200; ++i) platform::GameObject::Create("o")->AddComponent<Spinner>();
   app.Frame();
-  const auto before = gAllocations.load();
+  const auto before = bench::Allocations();
   for (auto _ : state) app.Frame();
-  state.counters["allocs/frame"] =
-      benchmark::Counter(static_cast<double>(gAllocations.load() - before) / static_cast<double>(state.iterations()));
+  state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(bench::Allocations() - before) /
+                                                      static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_EngineFrame200Objects)->Unit(benchmark::kMicrosecond);
 

@@ -5,17 +5,16 @@
 //   build/release/bench/render/bench_render
 //
 // Each frame ends with glFinish, so the time is the whole frame, device work included. Heap allocations are
-// counted by replacing the global operator new in this program. SLOWSTRIKE_BENCH_SHOT=file.png writes a
+// counted by the bench support's operator new. SLOWSTRIKE_BENCH_SHOT=file.png writes a
 // picture of the scene.
 
 #include <GLES3/gl3.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <string>
 
 #include <benchmark/benchmark.h>
+
+#include "AllocationCounter.h"
 
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
@@ -31,25 +30,6 @@
 #include "platform/render/Screen.h"
 #include "platform/render/Texture.h"
 #include "platform/window/Window.h"
-
-namespace {
-std::atomic<std::uint64_t> gAllocations{0};
-}
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  ++gAllocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -129,12 +109,12 @@ void BM_RenderFrame(benchmark::State& state) {
     if (const char* shot = std::getenv("SLOWSTRIKE_BENCH_SHOT")) render.RequestScreenshot(shot, 2);
     for (int i = 0; i < 3; ++i) app.Frame();  // shaders, uploads
     glFinish();
-    const auto before = gAllocations.load();
+    const auto before = bench::Allocations();
     for (auto _ : state) {
       app.Frame();
       glFinish();
     }
-    state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(gAllocations.load() - before) /
+    state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(bench::Allocations() - before) /
                                                         static_cast<double>(state.iterations()));
     state.counters["draws"] = render.stats().drawCalls;
     state.counters["casters"] = render.stats().shadowCasters;
