@@ -1,18 +1,16 @@
 #include "platform/resources/Resources.h"
 
 #include <unistd.h>
-#include <condition_variable>
 #include <cstdlib>
-#include <deque>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
+#include "platform/core/WorkerQueue.h"
 #include "platform/resources/Template.h"
 
 namespace platform {
@@ -46,67 +44,9 @@ std::filesystem::path DefaultRoot() {
   return std::filesystem::current_path(ec) / "content";
 }
 
-// The asynchronous loading thread: decodes in request order and hands results back to the main thread.
-class Loader {
- public:
-  ~Loader() {
-    {
-      std::lock_guard lock(_mutex);
-      _stop = true;
-    }
-    _wake.notify_all();
-    if (_thread.joinable()) _thread.join();
-  }
-
-  void Enqueue(std::shared_ptr<ResourceRequest> request,
-               std::function<void(std::shared_ptr<ResourceRequest>)> job) {
-    {
-      std::lock_guard lock(_mutex);
-      if (!_thread.joinable()) _thread = std::thread([this] { Run(); });
-      _jobs.emplace_back(std::move(request), std::move(job));
-      ++_inFlight;
-    }
-    _wake.notify_all();
-  }
-
-  void WaitIdle() {
-    std::unique_lock lock(_mutex);
-    _idle.wait(lock, [this] { return _inFlight == 0; });
-  }
-
- private:
-  void Run() {
-    for (;;) {
-      std::pair<std::shared_ptr<ResourceRequest>, std::function<void(std::shared_ptr<ResourceRequest>)>> job;
-      {
-        std::unique_lock lock(_mutex);
-        _wake.wait(lock, [this] { return _stop || !_jobs.empty(); });
-        if (_stop && _jobs.empty()) return;
-        job = std::move(_jobs.front());
-        _jobs.pop_front();
-      }
-      job.second(job.first);
-      {
-        std::lock_guard lock(_mutex);
-        --_inFlight;
-      }
-      _idle.notify_all();
-    }
-  }
-
-  std::mutex _mutex;
-  std::condition_variable _wake;
-  std::condition_variable _idle;
-  std::deque<
-      std::pair<std::shared_ptr<ResourceRequest>, std::function<void(std::shared_ptr<ResourceRequest>)>>>
-      _jobs;
-  int _inFlight = 0;
-  bool _stop = false;
-  std::thread _thread;
-};
-
-Loader& AsyncLoader() {
-  static Loader loader;
+// Decodes asynchronous loads in request order, off the main thread.
+WorkerQueue& AsyncLoader() {
+  static WorkerQueue loader;
   return loader;
 }
 
@@ -241,7 +181,7 @@ AssetPtr Resources::Load(std::string_view path) {
 std::shared_ptr<ResourceRequest> Resources::LoadAsync(std::string path) {
   auto request = std::make_shared<ResourceRequest>();
   request->_path = std::move(path);
-  AsyncLoader().Enqueue(request, [](std::shared_ptr<ResourceRequest> req) {
+  AsyncLoader().Enqueue([req = request] {
     AssetPtr asset;
     bool cached = false;
     {
