@@ -6,14 +6,11 @@
 //
 //   build/release/bench/ui/bench_ui
 //
-// Heap allocations are counted by replacing the global operator new in this program.
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
+// Heap allocations are counted by the benchmarks' counting operator new.
 
 #include <benchmark/benchmark.h>
 
+#include "AllocationCounter.h"
 #include "input/DfButton.h"
 #include "input/InputManager.h"
 #include "platform/core/Application.h"
@@ -30,25 +27,6 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/UiSystem.h"
 #include "presentation/UiManager.h"
-
-namespace {
-std::atomic<std::uint64_t> gAllocations{0};
-}
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  ++gAllocations;
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-#pragma GCC diagnostic pop
 
 namespace {
 
@@ -110,12 +88,12 @@ void BM_EventFrame(benchmark::State& state) {
     scene.ui->eventSystem().Process();
   };
   for (int i = 0; i < 20; ++i) frame();  // every buffer at its working size
-  const auto before = gAllocations.load();
+  const auto before = bench::Allocations();
   for (auto _ : state) {
     frame();
     benchmark::DoNotOptimize(Input::touchCount());
   }
-  state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(gAllocations.load() - before) /
+  state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(bench::Allocations() - before) /
                                                       static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_EventFrame)->Unit(benchmark::kMicrosecond);
@@ -124,12 +102,12 @@ void BM_UiDraw(benchmark::State& state) {
   Scene scene;
   OverlayBatch batch;
   Overlay::Collect(batch, Screen::width(), Screen::height());
-  const auto before = gAllocations.load();
+  const auto before = bench::Allocations();
   for (auto _ : state) {
     Overlay::Collect(batch, Screen::width(), Screen::height());
     benchmark::DoNotOptimize(batch.quadCount());
   }
-  state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(gAllocations.load() - before) /
+  state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(bench::Allocations() - before) /
                                                       static_cast<double>(state.iterations()));
   state.counters["quads"] = static_cast<double>(batch.quadCount());
 }
