@@ -1,11 +1,15 @@
 #include "level/Level.h"
 
+#include "input/DfButton.h"
 #include "level/LevelUtil.h"
 #include "platform/core/GameObject.h"
 #include "presentation/DebugManager.h"
 #include "presentation/LevelRecorder.h"
+#include "presentation/UiManager.h"
 
-void Level::Describe(platform::FieldSet<Level>& fields) { fields.Field("_timeScale", &Level::_timeScale); }
+void Level::Describe(platform::FieldSet<Level>& fields) {
+  fields.Field("_timeScale", &Level::_timeScale);
+}
 
 void Level::DescribeTimelineTargets(platform::TimelineTargetSet<Level>& targets) {
   // The IK moments' entry points (SetIk and its aliases) arrive with the fighter and its handles.
@@ -25,6 +29,8 @@ Routine Level::CoStartLevel(Data& data) {
 }
 
 void Level::ManualUpdate(Data& data) {
+  UiManager* ui = data.game->ui.get();
+  if (ui && ui->retryButton() && ui->retryButton()->justClicked()) data.level->retry = true;
   // The handles, the fighter and the event sequences are not built yet; what remains of the frame update is
   // the level's time scale and its runners.
   LevelUtil::ClearEventData(data);
