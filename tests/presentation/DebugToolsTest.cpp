@@ -1,0 +1,160 @@
+#include <cmath>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "core/Data.h"
+#include "platform/core/Application.h"
+#include "platform/core/GameObject.h"
+#include "platform/input/Input.h"
+#include "platform/resources/ComponentRegistry.h"
+#include "platform/resources/Resources.h"
+#include "platform/resources/Template.h"
+#include "platform/sdk/SdkTestSupport.h"
+#include "platform/ui/UiSystem.h"
+#include "presentation/DebugButton.h"
+#include "presentation/DebugManager.h"
+#include "presentation/FpsView.h"
+#include "presentation/HiddenCommand.h"
+#include "services/ServiceTypes.h"
+
+namespace {
+
+class DebugToolsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::RegisterUiTypes();
+    RegisterServiceTypes();
+    platform::ComponentRegistry::Register<DebugManager>("DebugManager");  // the game module's, in the program
+    app = std::make_unique<platform::Application>();
+    app->SetFixedFrameDelta(1.f / 60.f);
+  }
+  void TearDown() override {
+    app.reset();
+    DebugManager::SetDevelopmentBuild(false);
+    platform::Input::Reset();
+  }
+  sdktest::DataFolder data;
+  sdktest::LogLines log;
+  std::unique_ptr<platform::Application> app;
+};
+
+// Taps the centre of a cell of the 3 x 3 grid on a 300 x 600 screen: a press and a release, each with its
+// hit-test as the event system does them (the press's before it is recorded).
+void Tap(Vorlan::HiddenCommand& command, int digit) {
+  const int cell = digit - 1;
+  const glm::vec2 at(50.f + 100.f * static_cast<float>(cell % 3),
+                     100.f + 200.f * static_cast<float>(cell / 3));
+  command.HitTest(false, false, at, {300.f, 600.f});
+  command.HitTest(true, true, at, {300.f, 600.f});
+}
+
+TEST_F(DebugToolsTest, TheHiddenCommandMatchesAtTheLastTapOfItsPassword) {
+  auto* command = platform::GameObject::Create("Command")->AddComponent<Vorlan::HiddenCommand>();
+  command->password = "7319";
+  command->Awake();  // the password is set after the component woke
+  int matches = 0;
+  command->SetOnMatch([&] { ++matches; });
+  for (int digit : {5, 5, 7, 3, 1}) Tap(*command, digit);
+  EXPECT_EQ(matches, 0);
+  Tap(*command, 9);
+  EXPECT_EQ(matches, 1);
+  // A finger held over many hit-tests is one tap.
+  command->HitTest(false, false, {50.f, 500.f}, {300.f, 600.f});
+  for (int i = 0; i < 5; ++i) command->HitTest(true, true, {50.f, 500.f}, {300.f, 600.f});
+  EXPECT_EQ(command->word, "3197");
+  for (int digit : {5, 1, 9}) Tap(*command, digit);
+  EXPECT_EQ(matches, 1);  // "7319" again only when the last four taps spell it
+  for (int digit : {7, 3, 1, 9}) Tap(*command, digit);
+  EXPECT_EQ(matches, 2);
+  // A press outside the screen is no tap.
+  command->HitTest(true, true, {-5.f, 10.f}, {300.f, 600.f});
+  EXPECT_EQ(command->word, "7319");
+}
+
+TEST_F(DebugToolsTest, AnUnsetPasswordMatchesNothing) {
+  auto* command = platform::GameObject::Create("Command")->AddComponent<Vorlan::HiddenCommand>();
+  int matches = 0;
+  command->SetOnMatch([&] { ++matches; });
+  for (int i = 0; i < 20; ++i) Tap(*command, 1 + i % 9);
+  EXPECT_EQ(command->password, std::string(9, ' '));
+  EXPECT_EQ(matches, 0);
+}
+
+TEST_F(DebugToolsTest, DebugKeysStepThroughTheLevelsAndWrap) {
+  Data state;
+  state.game->maxLevel = 3;
+  auto* debug = platform::GameObject::Create("Debug")->AddComponent<DebugManager>();
+  auto press = [&](platform::KeyCode key) {
+    platform::Input::InjectKey(key, true);
+    platform::Input::BeginFrame();
+    debug->UpdateEvent(state);
+    platform::Input::InjectKey(key, false);
+    platform::Input::BeginFrame();
+  };
+  press(platform::KeyCode::F);
+  EXPECT_EQ(state.user->level, 0) << "keys are read in development builds only";
+  DebugManager::SetDevelopmentBuild(true);
+  state.user->level = 2;
+  state.user->totalLevel = 5;
+  press(platform::KeyCode::F);
+  EXPECT_EQ(state.user->level, 0);
+  EXPECT_EQ(state.user->totalLevel, 6);
+  EXPECT_TRUE(state.level->retry);
+  press(platform::KeyCode::D);
+  EXPECT_EQ(state.user->level, 2);
+  EXPECT_EQ(state.user->totalLevel, 5);
+  press(platform::KeyCode::E);
+  press(platform::KeyCode::W);
+  EXPECT_TRUE(state.level->cleared);
+  EXPECT_TRUE(state.level->failed);
+}
+
+TEST_F(DebugToolsTest, ThePanelRebuildsItsButtonsAndTheTestButtonCycles) {
+  auto boot = platform::Resources::Load<platform::Template>("Prefabs/Boot/Debug");
+  ASSERT_TRUE(boot);
+  auto* debug = boot->Instantiate()->GetComponent<DebugManager>();
+  ASSERT_TRUE(debug);
+  debug->Initialize();
+  EXPECT_FALSE(debug->IsActive()) << "hidden outside development builds";
+  Data state;
+  state.user->tests = {"A", "B", "C"};
+  state.user->test = "C";
+  state.level->name = "stage_01";
+  debug->StartLevel(state);
+  const auto& rows = debug->buttonRoots();
+  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows[0]->childCount(), 1);
+  ASSERT_EQ(rows[1]->childCount(), 5);
+  auto button = [&](int row, int index) {
+    return rows[row]->GetChild(index)->gameObject()->GetComponent<DebugButton>();
+  };
+  EXPECT_EQ(button(0, 0)->label(), "レベル: 0\n名前: stage_01");
+  EXPECT_EQ(button(0, 0)->text->text(), "レベル: 0\n名前: stage_01");
+  platform::PointerEventData click;
+  button(1, 0)->OnPointerClick(click);
+  EXPECT_EQ(state.user->test, "A");
+  EXPECT_NE(data.Read("SaveData/UserData/user_data.txt").find("\"test\":\"A\""), std::string::npos);
+  EXPECT_FALSE(rows[1]->gameObject()->activeSelf());
+  button(0, 0)->OnPointerClick(click);  // the level button shows the other rows
+  EXPECT_TRUE(rows[1]->gameObject()->activeSelf());
+  button(1, 4)->OnPointerClick(click);
+  EXPECT_TRUE(state.level->failed);
+  // A second level start replaces the buttons; the rows keep their visibility.
+  debug->StartLevel(state);
+  app->Frame();
+  EXPECT_EQ(rows[1]->childCount(), 5);
+  EXPECT_TRUE(rows[1]->gameObject()->activeSelf());
+}
+
+TEST_F(DebugToolsTest, TheFpsFiguresApproachTheSteadyRateAndSpikesPullTheSecondDown) {
+  auto* view = platform::GameObject::Create("Fps")->AddComponent<Vorlan::FpsView>();
+  for (int i = 0; i < 2000; ++i) view->Sample(1.f / 60.f);
+  EXPECT_NEAR(view->averageFps(), 60.f, 0.01f);
+  EXPECT_NEAR(view->spikeFps(), 60.f, 0.05f);
+  view->Sample(0.1f);  // one long frame
+  EXPECT_GT(view->averageFps(), 45.f);
+  EXPECT_LT(view->spikeFps(), 20.f);
+}
+
+}  // namespace
