@@ -43,7 +43,8 @@ class SpineTest : public test::SceneTest {
                     std::string(R"({"name": ")") + name + R"(", "components": [{"type": "Level"}]})");
     }
     content.Write("Boot.json", R"({"name": "Boot", "children": [
-      {"name": "System", "components": [{"type": "SystemService"}]},
+      {"name": "System", "components": [{"type": "SystemService", "resolutionSettings": {
+        "urpAssets": [{"shadowMapResolution": 1024}, {"shadowMapResolution": 2048}], "defaultUrpDpi": 250}}]},
       {"name": "Camera", "components": [{"type": "CameraManager"}]},
       {"name": "Levels", "components": [{"type": "LevelManager", "_levelList": "Levels/LevelList"}]},
       {"name": "Effect", "components": [{"type": "EffectManager"}]},
@@ -73,9 +74,15 @@ TEST_F(SpineTest, StartUpLoadsTheSaveInTheEnableHookAndPlaysTheFirstLevelAtTheNe
   MainManager* main = Boot();
   ASSERT_TRUE(main->data());
   EXPECT_TRUE(main->data()->process->initialize);
-  EXPECT_EQ(log.Messages(),
-            (std::vector<std::string>{"[MainManager.CoInitialize]", "[UserData.Load] Test: Default",
-                                      "[GameManager.CoInitialize]"}));
+  // The spine's own lines, in this order (the service layer logs its start-up in between).
+  std::vector<std::string> spine;
+  for (const auto& m : log.Messages()) {
+    if (m.rfind("[MainManager", 0) == 0 || m.rfind("[UserData", 0) == 0 || m.rfind("[GameManager", 0) == 0) {
+      spine.push_back(m);
+    }
+  }
+  EXPECT_EQ(spine, (std::vector<std::string>{"[MainManager.CoInitialize]", "[UserData.Load] Test: Default",
+                                             "[GameManager.CoInitialize]"}));
   EXPECT_FALSE(Saved().empty()) << "the save file is written during start-up";
 
   Frames(1);
