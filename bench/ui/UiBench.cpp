@@ -11,8 +11,6 @@
 #include <benchmark/benchmark.h>
 
 #include "AllocationCounter.h"
-
-#include "AllocationCounter.h"
 #include "input/DfButton.h"
 #include "input/InputManager.h"
 #include "platform/core/Application.h"
