@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/animation/EnabledList.h"
+#include "platform/core/EnabledComponents.h"
 #include "platform/animation/TwoBoneIk.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -54,7 +54,7 @@ enum WarnBit : std::uint32_t {
 }  // namespace
 
 Animator::~Animator() {
-  EnabledList<Animator>::Remove(this);
+  EnabledComponents<Animator>::Remove(this);
 }
 
 void Animator::Describe(FieldSet<Animator>& fields) {
@@ -77,15 +77,15 @@ void Animator::Describe(FieldSet<Animator>& fields) {
 }
 
 void Animator::OnEnable() {
-  EnabledList<Animator>::Add(this);
+  EnabledComponents<Animator>::Add(this);
 }
 
 void Animator::OnDisable() {
-  EnabledList<Animator>::Remove(this);
+  EnabledComponents<Animator>::Remove(this);
 }
 
 const std::vector<Animator*>& Animator::enabledAnimators() {
-  return EnabledList<Animator>::items();
+  return EnabledComponents<Animator>::items();
 }
 
 void Animator::SetVisibilityTest(std::function<bool(const Animator&)> test) {
@@ -353,7 +353,7 @@ void Animator::SolveLimbs() {
 void AnimatorSystem::OnSolveIk() {
   const float dt = Time::deltaTime();
   // Checked copies: an IK receiver may enable, disable or destroy animators.
-  EnabledList<Animator>::Snapshot(_animators);
+  EnabledComponents<Animator>::Snapshot(_animators);
   for (const Ref<Animator>& ref : _animators) {
     Animator* a = ref.get();
     if (!a || !a->enabled()) continue;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/animation/EnabledList.h"
+#include "platform/core/EnabledComponents.h"
 #include "platform/animation/TwoBoneIk.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -100,15 +100,15 @@ std::optional<FullBodyBipedChain> FullBodyBipedIK::ChainOf(FullBodyBipedEffector
 }
 
 FullBodyBipedIK::~FullBodyBipedIK() {
-  EnabledList<FullBodyBipedIK>::Remove(this);
+  EnabledComponents<FullBodyBipedIK>::Remove(this);
 }
 
 void FullBodyBipedIK::OnEnable() {
-  EnabledList<FullBodyBipedIK>::Add(this);
+  EnabledComponents<FullBodyBipedIK>::Add(this);
 }
 
 void FullBodyBipedIK::OnDisable() {
-  EnabledList<FullBodyBipedIK>::Remove(this);
+  EnabledComponents<FullBodyBipedIK>::Remove(this);
 }
 
 Animator* FullBodyBipedIK::animator() {
@@ -255,7 +255,7 @@ void FullBodyBipedIK::Solve() {
 }
 
 void FullBodyBipedIKSystem::OnSolveIk() {
-  EnabledList<FullBodyBipedIK>::Snapshot(_solvers);
+  EnabledComponents<FullBodyBipedIK>::Snapshot(_solvers);
   const std::int32_t frame = Time::frameCount();
   for (const Ref<FullBodyBipedIK>& ref : _solvers) {
     FullBodyBipedIK* solver = ref.get();

@@ -7,7 +7,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
-#include "platform/render/EnabledComponents.h"
+#include "platform/core/EnabledComponents.h"
 #include "platform/render/Screen.h"
 #include "platform/resources/ContentReader.h"
 

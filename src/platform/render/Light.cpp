@@ -1,6 +1,6 @@
 #include "platform/render/Light.h"
 
-#include "platform/render/EnabledComponents.h"
+#include "platform/core/EnabledComponents.h"
 
 namespace platform {
 

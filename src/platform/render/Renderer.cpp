@@ -4,7 +4,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
-#include "platform/render/EnabledComponents.h"
+#include "platform/core/EnabledComponents.h"
 
 namespace platform {
 
