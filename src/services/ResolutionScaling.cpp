@@ -3,7 +3,9 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/render/RenderQuality.h"
 #include "platform/render/Screen.h"
+#include "platform/resources/Resources.h"
 #include "services/NumberText.h"
 
 namespace Vorlan::HyperCasual {
@@ -30,7 +32,22 @@ void QualityAsset::SetResolver(Resolver resolver) {
 }
 
 std::shared_ptr<QualityAsset> QualityAsset::Resolve(const std::string& resourcePath) {
-  return TheResolver() ? TheResolver()(resourcePath) : nullptr;
+  if (TheResolver()) return TheResolver()(resourcePath);
+  auto quality = platform::Resources::Load<platform::RenderQuality>(resourcePath);
+  return quality ? std::make_shared<EngineQuality>(std::move(quality)) : nullptr;
+}
+
+std::int32_t EngineQuality::mainLightShadowmapResolution() const {
+  return _quality->mainLightShadowmapResolution();
+}
+void EngineQuality::SetMsaaSampleCount(std::int32_t samples) {
+  _quality->SetMsaaSampleCount(samples);
+}
+void EngineQuality::SetRenderScale(float scale) {
+  _quality->SetRenderScale(scale);
+}
+void EngineQuality::MakeActive() {
+  platform::RenderQuality::SetActive(_quality);
 }
 
 ScreenAccess& ScreenAccess::Current() {

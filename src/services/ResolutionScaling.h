@@ -8,6 +8,10 @@
 
 #include "platform/resources/ContentReader.h"
 
+namespace platform {
+class RenderQuality;
+}
+
 namespace Vorlan::HyperCasual {
 
 // What the resolution rule needs of a render-quality asset of the render pipeline.
@@ -20,11 +24,25 @@ class QualityAsset {
   // Makes this the active render-pipeline asset of the quality settings.
   virtual void MakeActive() = 0;
 
-  // Binds a resource path of content to the renderer's asset; installed by the program once its renderer is
-  // known. Without one, only inline records ({"shadowMapResolution": 2048}) can be read.
+  // Binds a resource path of content to a quality asset. By default the path names one of the renderer's
+  // quality presets; inline records ({"shadowMapResolution": 2048}) serve programs and tests without one.
   using Resolver = std::function<std::shared_ptr<QualityAsset>(const std::string& resourcePath)>;
   static void SetResolver(Resolver resolver);
   static std::shared_ptr<QualityAsset> Resolve(const std::string& resourcePath);
+};
+
+// One of the renderer's quality presets.
+class EngineQuality final : public QualityAsset {
+ public:
+  explicit EngineQuality(std::shared_ptr<platform::RenderQuality> quality) : _quality(std::move(quality)) {}
+  std::int32_t mainLightShadowmapResolution() const override;
+  void SetMsaaSampleCount(std::int32_t samples) override;
+  void SetRenderScale(float scale) override;
+  void MakeActive() override;
+  const std::shared_ptr<platform::RenderQuality>& quality() const { return _quality; }
+
+ private:
+  std::shared_ptr<platform::RenderQuality> _quality;
 };
 
 // A quality asset that only keeps its values, for a program without a renderer and for tests.

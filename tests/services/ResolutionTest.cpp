@@ -100,3 +100,23 @@ TEST_F(ServiceTest, StartUpAppliesTheStoredSettingToTheScreenAndTheQualityAsset)
 }
 
 }  // namespace
+
+#include "platform/render/RenderQuality.h"
+#include "platform/render/RenderTypes.h"
+
+namespace {
+
+TEST_F(ServiceTest, ContentNamesTheRenderersQualityPresets) {
+  platform::RegisterRenderTypes();
+  auto asset = Vorlan::HyperCasual::QualityAsset::Resolve("Render/Quality4096");
+  ASSERT_TRUE(asset);
+  EXPECT_EQ(asset->mainLightShadowmapResolution(), 4096);
+  asset->SetMsaaSampleCount(4);
+  asset->MakeActive();
+  EXPECT_EQ(platform::RenderQuality::active()->mainLightShadowmapResolution(), 4096);
+  EXPECT_EQ(platform::RenderQuality::active()->msaaSampleCount(), 4);
+  EXPECT_FALSE(Vorlan::HyperCasual::QualityAsset::Resolve("Render/NoSuchQuality"));
+  asset->SetMsaaSampleCount(1);  // the preset is shared through the resource cache
+}
+
+}  // namespace

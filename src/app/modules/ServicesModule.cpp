@@ -17,6 +17,7 @@
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/io/PersistentData.h"
+#include "platform/render/Screen.h"
 #include "platform/resources/Resources.h"
 #include "platform/sdk/BuildSettings.h"
 #include "platform/sdk/Sdk.h"
@@ -48,8 +49,9 @@ platform::SdkSettings ReadSdkSettings(const AppOptions& options) {
 }
 
 // Development runs replay input from "dev_input.json" in the data folder, so that unattended runs can press
-// the debug keys and tap dialogs:
-//   [ {"frame": 120, "key": "E"}, {"frame": 60, "tap": "UiManager/GdprDialog/Panel/AcceptButton"} ]
+// the debug keys, tap dialogs and tap places of the screen (fractions of its size, origin bottom left):
+//   [ {"frame": 120, "key": "E"}, {"frame": 60, "tap": "GdprDialog/Panel/AcceptButton"},
+//     {"frame": 30, "tapAt": [0.15, 0.85]} ]
 // A key goes down at its frame and up at the next; a tap waits from its frame until the object exists and is
 // active, then presses and releases at the centre of its rectangle. A tap path names the end of the object's
 // path from a root ("GdprDialog/Panel/AcceptButton"), so it does not depend on where the dialog was put.
@@ -82,8 +84,11 @@ class DevInputScript final : public platform::EngineSystem {
         step.key = entry["key"].get<std::string>()[0];
       } else if (entry.contains("tap") && entry["tap"].is_string()) {
         step.tap = entry["tap"].get<std::string>();
+      } else if (entry.contains("tapAt") && entry["tapAt"].is_array() && entry["tapAt"].size() == 2 &&
+                 entry["tapAt"][0].is_number() && entry["tapAt"][1].is_number()) {
+        step.fraction = glm::vec2(entry["tapAt"][0].get<float>(), entry["tapAt"][1].get<float>());
       } else {
-        platform::Log::Warning("dev input: an entry with neither a key A to Z nor a tap path is skipped");
+        platform::Log::Warning("dev input: an entry with no key A to Z, tap path or tapAt pair is skipped");
         continue;
       }
       script._steps.push_back(step);
@@ -110,6 +115,13 @@ class DevInputScript final : public platform::EngineSystem {
       if (step.pressed) {
         Input::InjectTouch(platform::TouchPhase::Ended, kFinger, step.at);
         step.done = true;
+        continue;
+      }
+      if (step.fraction) {
+        step.at = *step.fraction * glm::vec2(static_cast<float>(platform::Screen::width()),
+                                             static_cast<float>(platform::Screen::height()));
+        Input::InjectTouch(platform::TouchPhase::Began, kFinger, step.at);
+        step.pressed = true;
         continue;
       }
       platform::GameObject* target = FindBySuffix(step.tap);
@@ -151,6 +163,7 @@ class DevInputScript final : public platform::EngineSystem {
     std::int32_t frame = 0;
     char key = 0;
     std::string tap;
+    std::optional<glm::vec2> fraction;
     glm::vec2 at{0.f};
     bool pressed = false;
     bool done = false;
