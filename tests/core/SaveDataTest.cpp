@@ -58,7 +58,7 @@ TEST_F(SaveDataTest, AMalformedFileIsLoggedReplacedAndKeptAside) {
   const char* bad[] = {"{\"level\":", "[1,2]", "{\"level\":\"three\"}", "{\"level\":1e20}", "\xff\xfe"};
   for (const char* text : bad) {
     dir.Write(kFile, text);
-    log.lines.clear();
+    log.Clear();
     UserData user = UserData::Load();
     EXPECT_EQ(user.level, 0) << text;
     bool logged = false;

@@ -102,7 +102,7 @@ TEST_F(SpineTest, OutcomesAreBookedAndTheNextAttemptStartsInTheSameFrame) {
   auto first = d.level;
 
   first->cleared = true;
-  log.lines.clear();
+  log.Clear();
   Frames(1);
   EXPECT_EQ(d.user->level, 1);
   EXPECT_EQ(d.user->totalLevel, 1);
@@ -114,7 +114,7 @@ TEST_F(SpineTest, OutcomesAreBookedAndTheNextAttemptStartsInTheSameFrame) {
 
   for (bool LevelData::*outcome : {&LevelData::failed, &LevelData::retry}) {
     d.level.get()->*outcome = true;
-    log.lines.clear();
+    log.Clear();
     Frames(1);
     EXPECT_EQ(d.user->level, 1) << "a failure or a restart plays the same level again";
     EXPECT_EQ(d.level->name, "l1");

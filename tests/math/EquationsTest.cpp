@@ -6,10 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "LogCapture.h"
 #include "math/Complex.h"
 #include "math/Equations.h"
 #include "math/LinearEquation.h"
+#include "support/SceneFixture.h"
 
 namespace {
 
@@ -172,7 +172,7 @@ TEST(LinearEquation, SolvesTridiagonalSystemsInFloatsAndVectors) {
 }
 
 TEST(LinearEquation, DumpLaysTheBandOutInItsColumns) {
-  LogCapture log;
+  test::LogCapture log;
   const std::vector<float> matrix = {0.f, 2.f, 1.f, 1.f, 2.f, 1.f, 1.f, 2.f, 0.f};
   LinearEquation::DumpTridiagonal(matrix, std::vector<float>{4.f, 8.f, 8.5f});
   LinearEquation::DumpTridiagonal(std::vector<float>{0.f, 3.f, 0.f}, std::vector<glm::vec3>{glm::vec3(1.f)});

@@ -9,9 +9,9 @@
 #include <gtest/gtest.h>
 #include <glm/geometric.hpp>
 
-#include "LogCapture.h"
 #include "math/PathPointEqualizer.h"
 #include "math/RaycastUtil.h"
+#include "support/SceneFixture.h"
 
 namespace {
 
@@ -151,7 +151,7 @@ TEST(PathPointEqualizer, PlacesPointsStrictlyInsideThePathAtEqualSteps) {
 }
 
 TEST(PathPointEqualizer, StopsAtTheStepBoundAndReportsWhere) {
-  LogCapture log;
+  test::LogCapture log;
   // A zero step never moves on: 10000 points after the first, then the report.
   const Points stuck = PathPointEqualizer::Equalize(Points{vec3(0.f), vec3(1.f, 0.f, 0.f)}, 0.f);
   EXPECT_EQ(stuck.size(), 10001u);

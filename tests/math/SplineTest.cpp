@@ -6,12 +6,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "LogCapture.h"
 #include "math/BSpline.h"
 #include "math/CubicSpline.h"
 #include "math/NaturalCubicSpline.h"
 #include "math/QuadSpline.h"
 #include "math/SplineUtility.h"
+#include "support/SceneFixture.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ TEST(SplineUtility, EvaluateFallsBackToTimeZeroBeforeAndToTheEndAfter) {
 }
 
 TEST(SplineUtility, DumpWritesOneLinePerInterval) {
-  LogCapture log;
+  test::LogCapture log;
   SplineUtility::Dump(std::vector<LinearSplineInterval1d>{{1.f, 0.f, 1.f, 2.f}, {2.f, 1.f, 2.f, 3.f}});
   ASSERT_EQ(log.lines.size(), 1u);
   EXPECT_EQ(log.lines[0].message, "0\t 1.0-2.0 1.000t + 0.000\n1\t 2.0-3.0 2.000t + 1.000");
@@ -231,7 +231,7 @@ TEST(BSpline, OddOrdersUseTheTimesAsKnotsAndLoopWrapsTheEnds) {
 }
 
 TEST(BSpline, SamplesFromBeginToEndAndDumps) {
-  LogCapture log;
+  test::LogCapture log;
   const BSpline1d spline({0.f, 1.f}, {0.f, 1.f}, 1, false);
   std::vector<float> samples = {9.f};
   spline.Evaluate(samples, 0.4f);

@@ -191,7 +191,7 @@ TEST_F(SoundEffects, AClipThatLoadsNothingLogsOnceAndIsIgnoredAfterwards) {
                {"not_a_clip", "the asset is not AudioClip type=Template"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    LogLines log;
+    test::LogCapture log;
     auto& sm = Make();
     sm.PlaySe(c.name);
     Advance(0.1f);

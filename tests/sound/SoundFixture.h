@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "../platform/audio/AudioFixtures.h"
-#include "../platform/audio/LogLines.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
@@ -15,6 +14,7 @@
 #include "platform/resources/Resources.h"
 #include "platform/resources/Template.h"
 #include "sound/SoundManager.h"
+#include "support/SceneFixture.h"
 
 // A sound manager in a fresh scene on an offline mixer. Test clips are procedural assets below "Test/",
 // named by what they are: "one" lasts 1 s, "half" 0.5 s, and so on; "c0".."c39" last 0.1 s each.

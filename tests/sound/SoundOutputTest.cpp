@@ -31,7 +31,7 @@ TEST_F(SoundOutput, TheHitSoundFromContentIsHeardForItsLengthAndAMissingOneIsSil
   } cases[] = {{"se_kick", true}, {"no_such_sound", false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    LogLines log;
+    test::LogCapture log;
     auto& sm = Make([](SoundManager& m) { m.assetRootPath = "Sounds"; });
     sm.PlaySe(c.name, 0.f, false, true, 1.f, 0.f);
     std::vector<float> mix;

@@ -12,7 +12,7 @@
 
 namespace test {
 
-// Collects log lines for assertions.
+// Collects the log lines written while it lives, and keeps standard error quiet meanwhile.
 class LogCapture {
  public:
   struct Line {
@@ -21,29 +21,41 @@ class LogCapture {
     platform::LogType type;
   };
   LogCapture() {
+    platform::Log::SetEchoToStderr(false);
     _id = platform::Log::AddListener([this](const std::string& m, const std::string& s, platform::LogType t) {
       lines.push_back({m, s, t});
+      messages.push_back(m);
+      if (t != platform::LogType::Log) errors.push_back(m);
     });
   }
-  ~LogCapture() { platform::Log::RemoveListener(_id); }
+  ~LogCapture() {
+    platform::Log::RemoveListener(_id);
+    platform::Log::SetEchoToStderr(true);
+  }
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
-  bool Contains(const std::string& text) const {
-    for (const auto& l : lines) {
-      if (l.message.find(text) != std::string::npos) return true;
-    }
-    return false;
-  }
-  std::vector<std::string> Messages() const {
-    std::vector<std::string> out;
-    for (const auto& l : lines) out.push_back(l.message);
-    return out;
+  // Whether any line (or any warning, error, assert or exception) contains `text`.
+  bool Contains(const std::string& text) const { return AnyContains(messages, text); }
+  bool HasError(const std::string& text) const { return AnyContains(errors, text); }
+  const std::vector<std::string>& Messages() const { return messages; }
+  void Clear() {
+    lines.clear();
+    messages.clear();
+    errors.clear();
   }
 
   std::vector<Line> lines;
+  std::vector<std::string> messages;
+  std::vector<std::string> errors;  // warnings, errors, asserts, exceptions
 
  private:
+  static bool AnyContains(const std::vector<std::string>& v, const std::string& text) {
+    for (const auto& m : v) {
+      if (m.find(text) != std::string::npos) return true;
+    }
+    return false;
+  }
   int _id = 0;
 };
 

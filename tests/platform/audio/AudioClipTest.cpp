@@ -6,10 +6,10 @@
 
 #include <unistd.h>
 
-#include "LogLines.h"
 #include "WavBuilder.h"
 #include "platform/audio/AudioClip.h"
 #include "platform/resources/Resources.h"
+#include "support/SceneFixture.h"
 
 using platform::AudioClip;
 using platform::AudioDecodeError;
@@ -126,7 +126,7 @@ TEST(WavDecoding, MalformedFilesAreRefusedWithAReason) {
 }
 
 TEST(WavDecoding, DataCutShortKeepsTheWholeFramesAndWarns) {
-  LogLines log;
+  test::LogCapture log;
   WavBuilder w = Wav(1, 2, 16).Samples<std::int16_t>({100, 200, 300, 400});
   w.declaredDataSize = 1000;
   auto bytes = w.Build();
@@ -180,7 +180,7 @@ TEST(AudioLoaders, ResourcesDecodeFilesAndLogBadOnesWithTheirName) {
   std::ofstream(root / "Sounds/broken_ogg.ogg") << "OggS not really";
   platform::RegisterAudioLoaders();
   platform::Resources::SetContentRoot(root);
-  LogLines log;
+  test::LogCapture log;
 
   auto clip = platform::Resources::Load<AudioClip>("Sounds/tone");
   ASSERT_TRUE(clip);

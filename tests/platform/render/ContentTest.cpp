@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "LogLines.h"
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
 #include "platform/render/Camera.h"
@@ -13,6 +12,7 @@
 #include "platform/render/RenderTypes.h"
 #include "platform/resources/Resources.h"
 #include "platform/resources/Template.h"
+#include "support/SceneFixture.h"
 
 using namespace platform;
 
@@ -26,7 +26,7 @@ class RenderContent : public testing::Test {
 
 // Every material and quality preset we ship loads.
 TEST_F(RenderContent, ShippedAssetsLoad) {
-  LogLines log;
+  test::LogCapture log;
   int loaded = 0;
   for (const char* folder : {"Materials", "Render"}) {
     for (const auto& entry : std::filesystem::directory_iterator(Resources::contentRoot() / folder)) {
@@ -62,7 +62,7 @@ TEST_F(RenderContent, BadMaterialsAndPresetsAreReported) {
       {R"({"$type": "RenderQuality", "mainLightShadowmapResolution": 0})", "/mainLightShadowmapResolution"},
       {R"({"$type": "RenderQuality", "renderScale": -1})", "/renderScale"},
   };
-  LogLines log;
+  test::LogCapture log;
   for (const auto& c : cases) {
     const Json json = Json::parse(c.json);
     try {
@@ -111,7 +111,7 @@ TEST_F(RenderContent, TemplatesSetRenderComponentFields) {
   auto* blood = root->transform()->Find("Blood")->gameObject()->GetComponent<ParticleSystem>();
   EXPECT_TRUE(blood->isPlaying());
 
-  LogLines log;
+  test::LogCapture log;
   const Json bad = Json::parse(
       R"({"name": "X", "components": [{"type": "ParticleSystem", "bursts": [{"time": 0, "count": [5, 1]}]}]})");
   EXPECT_THROW(Template(bad, "X.json").Instantiate(), ContentError);

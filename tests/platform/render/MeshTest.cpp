@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "LogLines.h"
 #include "platform/render/Mesh.h"
+#include "support/SceneFixture.h"
 
 using platform::Mesh;
 
@@ -102,7 +102,7 @@ TEST(MeshTest, PlaneFacesUp) {
 }
 
 TEST(MeshTest, BadTrianglesAreRefusedAndLeaveTheMeshAsItWas) {
-  LogLines log;
+  test::LogCapture log;
   Mesh mesh;
   mesh.SetName("m");
   const std::vector<glm::vec3> verts = {{0.f, 0.f, 0.f}, {0.f, 1.f, 0.f}, {1.f, 0.f, 0.f}};
@@ -115,7 +115,7 @@ TEST(MeshTest, BadTrianglesAreRefusedAndLeaveTheMeshAsItWas) {
   EXPECT_EQ(mesh.GetTriangles(0), (std::vector<std::uint32_t>{0, 1, 2}));
   EXPECT_EQ(mesh.version(), version);
   EXPECT_EQ(log.errors.size(), 3u);
-  EXPECT_TRUE(log.Has("out of range"));
+  EXPECT_TRUE(log.HasError("out of range"));
 }
 
 TEST(MeshTest, SubMeshesAndClear) {

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "LogLines.h"
 #include "RenderFixture.h"
 #include "platform/render/Overlay.h"
+#include "support/SceneFixture.h"
 
 using namespace platform;
 
@@ -200,14 +200,14 @@ TEST_F(RenderTest, ScreenshotOfFrameZeroIsTheLastFrame) {
   EXPECT_EQ(shot->GetPixel(kWidth / 2, kHeight / 2), glm::u8vec4(0, 255, 0, 255));
   std::filesystem::remove(file);
 
-  LogLines log;
+  test::LogCapture log;
   app = std::make_unique<Application>();
   render = &app->AddSystem<RenderSystem>(window);
   render->RequestScreenshot(file, 50);
   app->Frame();
   app.reset();
   EXPECT_FALSE(std::filesystem::exists(file));
-  EXPECT_TRUE(log.Has("frame 50 was never rendered"));
+  EXPECT_TRUE(log.HasError("frame 50 was never rendered"));
 }
 
 }  // namespace
