@@ -4,11 +4,11 @@
 
 #include "level/Level.h"
 #include "platform/camerarig/Impulse.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Time.h"
 #include "platform/timeline/PlayableDirector.h"
 #include "platform/timeline/TimelineAsset.h"
 #include "presentation/LevelRecorder.h"
-#include "platform/core/GameObject.h"
-#include "platform/core/Time.h"
 
 namespace {
 void SetChildActive(platform::Transform* root, const char* name, bool active) {

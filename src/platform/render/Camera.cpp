@@ -5,9 +5,9 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "platform/core/EnabledComponents.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
-#include "platform/core/EnabledComponents.h"
 #include "platform/render/Screen.h"
 #include "platform/resources/ContentReader.h"
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "platform/core/EnabledComponents.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Transform.h"
-#include "platform/core/EnabledComponents.h"
 
 namespace platform {
 

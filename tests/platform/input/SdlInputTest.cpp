@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/window/GlDriverModules.h"
 #include "platform/input/Input.h"
 #include "platform/input/InputSystem.h"
 #include "platform/render/Screen.h"
+#include "platform/window/GlDriverModules.h"
 #include "platform/window/Window.h"
 #include "support/SceneFixture.h"
 

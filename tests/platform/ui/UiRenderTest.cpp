@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "platform/window/GlDriverModules.h"
 #include "UiFixture.h"
 #include "platform/render/Camera.h"
 #include "platform/render/RenderQuality.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/Texture.h"
 #include "platform/ui/Text.h"
+#include "platform/window/GlDriverModules.h"
 #include "platform/window/Window.h"
 
 using namespace platform;
