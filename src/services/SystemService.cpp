@@ -26,6 +26,26 @@ namespace Vorlan::HyperCasual {
 using platform::Log;
 using platform::PreferenceStore;
 
+namespace {
+// Instantiates `prefab` under `parent` and returns its component T; with either missing, logs what is wrong
+// and leaves nothing behind.
+template <class T>
+T* InstantiateWith(const std::shared_ptr<platform::Template>& prefab, platform::Transform* parent,
+                   const std::string& what) {
+  if (!prefab) {
+    Log::Error("SystemService: no template for the " + what);
+    return nullptr;
+  }
+  platform::GameObject* instance = prefab->Instantiate(parent);
+  T* component = instance->GetComponentInChildren<T>(true);
+  if (!component) {
+    Log::Error("SystemService: the template of the " + what + " lacks its component");
+    platform::Destroy(instance);
+  }
+  return component;
+}
+}  // namespace
+
 void SystemService::Describe(platform::FieldSet<SystemService>& fields) {
   fields.Field("reviewRequestTimeInSeconds", &SystemService::reviewRequestTimeInSeconds)
       .Field("resolutionSettings", &SystemService::resolutionSettings)
@@ -119,18 +139,10 @@ void SystemService::InitializeFirebase(bool isInChina) {
 }
 
 platform::Routine SystemService::CoShowGdprDialog() {
-  auto prefab = platform::Resources::Load<platform::Template>(GdprDialog::kTemplate);
-  if (!prefab) {
-    Log::Error(std::string("SystemService: no consent dialog at \"") + GdprDialog::kTemplate + "\"");
-    co_return;
-  }
-  platform::GameObject* instance = prefab->Instantiate(canvasTransform.get());
-  platform::Ref<GdprDialog> dialog = instance->GetComponentInChildren<GdprDialog>(true);
-  if (!dialog) {
-    Log::Error("SystemService: the consent dialog template has no GdprDialog");
-    platform::Destroy(instance);
-    co_return;
-  }
+  platform::Ref<GdprDialog> dialog =
+      InstantiateWith<GdprDialog>(platform::Resources::Load<platform::Template>(GdprDialog::kTemplate),
+                                  canvasTransform.get(), "consent dialog");
+  if (!dialog) co_return;
   dialog->ShowBlackScreen();
   co_yield dialog->CoShow();
   if (dialog) platform::Destroy(dialog->gameObject());
@@ -301,27 +313,21 @@ void SystemService::ShowMediationDebugger() {
 }
 
 void SystemService::OnInterstitialAdEnd() {
-  if (!saveData) return;
-  ++saveData->interstitialCount;
-  Save();
-  if (adService) {
-    adService->TryUpdateConversionValue(saveData->interstitialCount, saveData->rewardedCount,
-                                        saveData->firstOpenTime);
-  }
+  CountAdEnd(&SaveData::interstitialCount);
 }
 
 void SystemService::OnRewardedAdEnd() {
+  CountAdEnd(&SaveData::rewardedCount);
+}
+
+void SystemService::CountAdEnd(std::int32_t SaveData::*count) {
   if (!saveData) return;
-  ++saveData->rewardedCount;
+  ++(*saveData.*count);
   Save();
   if (adService) {
     adService->TryUpdateConversionValue(saveData->interstitialCount, saveData->rewardedCount,
                                         saveData->firstOpenTime);
   }
-}
-
-Vorlan::SoundManager* SystemService::SoundManager() const {
-  return soundManager.get();
 }
 
 bool SystemService::AdPlaying() const {
@@ -385,17 +391,8 @@ void SystemService::OnException(const std::string& logString, const std::string&
 
 void SystemService::ShowDebugMenu() {
   if (!debugMenu) {
-    if (!debugMenuPrefab) {
-      Log::Error("SystemService: no debug menu template is set");
-      return;
-    }
-    platform::GameObject* instance = debugMenuPrefab->Instantiate(canvasTransform.get());
-    debugMenu = instance->GetComponentInChildren<DebugMenuBase>(true);
-    if (!debugMenu) {
-      Log::Error("SystemService: the debug menu template has no DebugMenuBase");
-      platform::Destroy(instance);
-      return;
-    }
+    debugMenu = InstantiateWith<DebugMenuBase>(debugMenuPrefab, canvasTransform.get(), "debug menu");
+    if (!debugMenu) return;
     debugMenu->ManualStart(this);
   }
   debugMenu->Show();
@@ -404,18 +401,9 @@ void SystemService::ShowDebugMenu() {
 void SystemService::SetEnableFpsView(bool enabled) {
   if (enabled) {
     if (!fpsView) {
-      auto prefab = platform::Resources::Load<platform::Template>(kFpsViewTemplate);
-      if (!prefab) {
-        Log::Error(std::string("SystemService: no template at \"") + kFpsViewTemplate + "\"");
-        return;
-      }
-      platform::GameObject* instance = prefab->Instantiate(canvasTransform.get());
-      fpsView = instance->GetComponentInChildren<FpsView>(true);
-      if (!fpsView) {
-        Log::Error("SystemService: the FPS overlay template has no FpsView");
-        platform::Destroy(instance);
-        return;
-      }
+      fpsView = InstantiateWith<FpsView>(platform::Resources::Load<platform::Template>(kFpsViewTemplate),
+                                         canvasTransform.get(), "FPS overlay");
+      if (!fpsView) return;
     }
     fpsView->Show(this);
   } else if (fpsView) {

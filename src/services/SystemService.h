@@ -147,6 +147,7 @@ class SystemService final : public platform::Component, public IVibrator {
   void InitializeAbTests(const std::vector<AbTestEntry>& entries);
   void InitializeAbTest(const AbTestEntry& entry);
   void SendLevelResult(const char* logLabel, bool cleared);
+  void CountAdEnd(std::int32_t SaveData::*count);
 
   int _logListener = 0;
 };

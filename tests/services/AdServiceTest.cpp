@@ -147,14 +147,16 @@ TEST_F(AdTest, ConversionValueInTheFirstDay) {
   ad->TryUpdateConversionValue(10, 5, Vorlan::DateTimeText::FormatGeneral(now - std::chrono::hours(2)));
   ad->TryUpdateConversionValue(10, 5, Vorlan::DateTimeText::FormatGeneral(now - std::chrono::hours(25)));
   ad->TryUpdateConversionValue(10, 5, "not a date");
-  int updates = 0;
+  // A completed advert is counted, saved, and updates the value from the counts (installed just now).
+  system->OnInterstitialAdEnd();
+  system->OnRewardedAdEnd();
+  EXPECT_EQ(Stored().interstitialCount, 1);
+  EXPECT_EQ(Stored().rewardedCount, 1);
+  std::vector<int> values;
   for (const auto& e : data.Events()) {
-    if (e["name"] == "conversion_value") {
-      ++updates;
-      EXPECT_EQ(e["parameters"]["value"], 17);
-    }
+    if (e["name"] == "conversion_value") values.push_back(e["parameters"]["value"]);
   }
-  EXPECT_EQ(updates, 1);
+  EXPECT_EQ(values, (std::vector<int>{17, 1, 2}));
   EXPECT_EQ(log.Count("Update ConversionValue: 17"), 1);
 }
 
