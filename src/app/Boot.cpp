@@ -5,6 +5,8 @@
 #include <locale>
 
 #include "app/modules/Modules.h"
+#include "core/GameManager.h"
+#include "level/Level.h"
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -37,6 +39,29 @@ class ProgressReporter final : public platform::EngineSystem {
   double _next = 0.0;
 };
 
+// --levels N: ends the run once N level attempts have finished (the (N+1)-th has just begun).
+class AttemptLimit final : public platform::EngineSystem {
+ public:
+  explicit AttemptLimit(std::int32_t limit) : _limit(limit) {}
+  void OnEndOfFrame() override {
+    GameManager* game = GameManager::instance.get();
+    if (!game) return;
+    const std::shared_ptr<LevelData>& level = game->data().level;
+    if (!level || !level->root || level == _current) return;
+    if (_current) ++_finished;
+    _current = level;
+    if (_finished >= _limit) {
+      platform::Log::Info("slowstrike: " + std::to_string(_finished) + " level attempts finished");
+      platform::Application::instance()->Quit(0);
+    }
+  }
+
+ private:
+  std::int32_t _limit;
+  std::int32_t _finished = 0;
+  std::shared_ptr<LevelData> _current;
+};
+
 }  // namespace
 
 int RunGame(const AppOptions& options) {
@@ -56,6 +81,7 @@ int RunGame(const AppOptions& options) {
   app.SetFixedFrameDelta(options.fixedDt);
   InstallAllModules(app, options);
   app.AddSystem<PreferenceSaver>();
+  if (options.levels) app.AddSystem<AttemptLimit>(*options.levels);
   if (options.headless) {
     app.AddSystem<ProgressReporter>();
     // On the real clock a headless run keeps a phone's pace; with --fixed-dt it simulates as fast as it can.

@@ -35,6 +35,28 @@ TEST(SpineEndToEnd, AShortHeadlessRunWritesTheSaveAndLogsStartUpInOrder) {
             "{\"level\":0,\"totalLevel\":0,\"drawLineVibration\":false,\"test\":\"Default\"}\n");
 }
 
+TEST(SpineEndToEnd, TwoLevelsPlayedToTheirTimelinesEndAreBookedAndReported) {
+  test::TempDir data;
+  const auto run =
+      test::RunProcess(SLOWSTRIKE_BINARY, {"--headless", "--levels", "2", "--fixed-dt", "0.016666668",
+                                           "--data-dir", data.path().string(), "--seconds", "120"});
+  ASSERT_EQ(run.status, 0) << run.output;
+  EXPECT_NE(run.output.find("2 level attempts finished"), std::string::npos) << run.output;
+  EXPECT_EQ(data.Read("SaveData/UserData/user_data.txt"),
+            "{\"level\":2,\"totalLevel\":2,\"drawLineVibration\":false,\"test\":\"Default\"}\n");
+  const std::string events = data.Read("analytics/events.jsonl");
+  std::size_t ends = 0;
+  for (auto at = events.find("\"name\":\"level_end\""); at != std::string::npos;
+       at = events.find("\"name\":\"level_end\"", at + 1)) {
+    ++ends;
+  }
+  EXPECT_EQ(ends, 2u) << events;
+  const auto a = Position(run.output, "Levels/stage_01/Level");
+  const auto b = Position(run.output, "Levels/stage_02/Level");
+  EXPECT_LT(a, b) << "levels are played in list order; the white one is skipped";
+  EXPECT_EQ(run.output.find("stage_white_01"), std::string::npos);
+}
+
 TEST(SpineEndToEnd, BadUsageExitsWithStatusTwoAndOneLine) {
   const std::vector<std::vector<std::string>> cases = {
       {"--bogus"},           {"--frames"},          {"--frames", "-3"},
