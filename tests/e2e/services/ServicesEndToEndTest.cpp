@@ -93,4 +93,15 @@ TEST(ServicesEndToEnd, AClearedLevelIsFollowedByAnInterstitialThatPaysRevenue) {
   EXPECT_NE(result.output.find("[GameManager.CoStartLevel] Level:1"), std::string::npos) << result.output;
 }
 
+TEST(ServicesEndToEnd, TheHiddenTapSequenceOpensTheDebugMenu) {
+  // The boot scene's sequence: top left, bottom right, bottom left, top right; then the menu's button.
+  ServicesRun run(R"([{"frame": 20, "tapAt": [0.15, 0.85]}, {"frame": 24, "tapAt": [0.85, 0.15]},
+                      {"frame": 28, "tapAt": [0.15, 0.15]}, {"frame": 32, "tapAt": [0.85, 0.85]},
+                      {"frame": 40, "tap": "DebugMenu/Root/Panel/MediationDebuggerButton"}])");
+  const auto result = run.Run(120, {"--dev"});
+  ASSERT_EQ(result.status, 0) << result.output;
+  EXPECT_NE(result.output.find("Show MediationDebugger"), std::string::npos) << result.output;
+  EXPECT_NE(result.output.find("Mediation debugger\nSDK key: dEvK"), std::string::npos) << result.output;
+}
+
 }  // namespace
