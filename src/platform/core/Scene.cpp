@@ -40,6 +40,28 @@ void LogEscaped(const char* where, const Component* component) {
   }
 }
 
+// Runs one hook of `c`; an exception escaping it is logged and the caller goes on.
+template <class Hook>
+void CallHook(const char* where, Component* c, Hook&& hook) {
+  try {
+    hook(*c);
+  } catch (...) {
+    LogEscaped(where, c);
+  }
+}
+
+// OnDisable (when enabled) and OnDestroy (when awoken), as a component leaves the scene.
+void DeliverTeardown(Component* c, bool& enableDelivered, bool& awoken) {
+  if (enableDelivered) {
+    enableDelivered = false;
+    CallHook("OnDisable", c, [](Component& x) { x.OnDisable(); });
+  }
+  if (awoken) {
+    awoken = false;
+    CallHook("OnDestroy", c, [](Component& x) { x.OnDestroy(); });
+  }
+}
+
 }  // namespace
 
 Scene::Scene() {
@@ -111,27 +133,15 @@ void Scene::ReconcileObject(GameObject& object) {
     if (c == object._transform) continue;
     if (object._activeInHierarchy && !c->_awoken) {
       c->_awoken = true;
-      try {
-        c->Awake();
-      } catch (...) {
-        LogEscaped("Awake", c);
-      }
+      CallHook("Awake", c, [](Component& x) { x.Awake(); });
     }
     if (object._activeInHierarchy && c->_enabled && !c->_enableDelivered) {
       c->_enableDelivered = true;
-      try {
-        c->OnEnable();
-      } catch (...) {
-        LogEscaped("OnEnable", c);
-      }
+      CallHook("OnEnable", c, [](Component& x) { x.OnEnable(); });
     } else if ((!object._activeInHierarchy || !c->_enabled) && c->_enableDelivered) {
       c->_enableDelivered = false;
       if (!object._activeInHierarchy) StopCoroutines(*c);
-      try {
-        c->OnDisable();
-      } catch (...) {
-        LogEscaped("OnDisable", c);
-      }
+      CallHook("OnDisable", c, [](Component& x) { x.OnDisable(); });
     }
   }
 }
@@ -193,11 +203,7 @@ void Scene::RunPendingStarts() {
     if (!c || !c->_awoken || !c->isActiveAndEnabled()) continue;
     _pendingStart[i] = nullptr;
     c->_started = true;
-    try {
-      c->Start();
-    } catch (...) {
-      LogEscaped("Start", c);
-    }
+    CallHook("Start", c, [](Component& x) { x.Start(); });
   }
   std::erase(_pendingStart, nullptr);
 }
@@ -210,11 +216,7 @@ void Scene::RunHookList(int list, Hook&& hook, const char* where) {
   for (std::size_t i = 0; i < count; ++i) {
     Component* c = v[i];
     if (!c || !c->_started || !c->_enabled || !c->_gameObject->_activeInHierarchy) continue;
-    try {
-      hook(*c);
-    } catch (...) {
-      LogEscaped(where, c);
-    }
+    CallHook(where, c, hook);
   }
 }
 
@@ -242,12 +244,7 @@ void Scene::BroadcastApplicationPause(bool paused) {
     }
   }
   for (auto& c : targets) {
-    if (!c) continue;
-    try {
-      c->OnApplicationPause(paused);
-    } catch (...) {
-      LogEscaped("OnApplicationPause", c.get());
-    }
+    if (c) CallHook("OnApplicationPause", c.get(), [paused](Component& x) { x.OnApplicationPause(paused); });
   }
 }
 
@@ -370,21 +367,7 @@ void Scene::FlushDestroyed() {
 
 void Scene::DestroyNow(Component* component) {
   GameObject* go = component->_gameObject;
-  if (component->_enableDelivered) {
-    component->_enableDelivered = false;
-    try {
-      component->OnDisable();
-    } catch (...) {
-      LogEscaped("OnDisable", component);
-    }
-  }
-  if (component->_awoken) {
-    try {
-      component->OnDestroy();
-    } catch (...) {
-      LogEscaped("OnDestroy", component);
-    }
-  }
+  DeliverTeardown(component, component->_enableDelivered, component->_awoken);
   Unregister(component);
   auto& list = go->_components;
   auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == component; });
@@ -395,23 +378,7 @@ void Scene::DestroyTree(GameObject* object) {
   // Hooks first, parents before children, while the whole tree still exists.
   for (auto& c : object->_components) {
     if (c.get() == object->_transform) continue;
-    Component* comp = c.get();
-    if (comp->_enableDelivered) {
-      comp->_enableDelivered = false;
-      try {
-        comp->OnDisable();
-      } catch (...) {
-        LogEscaped("OnDisable", comp);
-      }
-    }
-    if (comp->_awoken) {
-      comp->_awoken = false;
-      try {
-        comp->OnDestroy();
-      } catch (...) {
-        LogEscaped("OnDestroy", comp);
-      }
-    }
+    DeliverTeardown(c.get(), c->_enableDelivered, c->_awoken);
   }
   std::vector<Transform*> children = object->_transform->children();
   for (Transform* child : children) DestroyTree(child->gameObject());
