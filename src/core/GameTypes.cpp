@@ -7,23 +7,24 @@
 #include "core/MainManager.h"
 #include "platform/resources/ComponentRegistry.h"
 
+namespace {
+// Both enumerations name the same body parts with the same values.
+template <class E>
+void RegisterBodyPartNames() {
+  platform::RegisterEnumNames<E>({{"None", E::None},
+                                  {"Head", E::Head},
+                                  {"Body", E::Body},
+                                  {"LeftHand", E::LeftHand},
+                                  {"RightHand", E::RightHand},
+                                  {"LeftLeg", E::LeftLeg},
+                                  {"RightLeg", E::RightLeg},
+                                  {"All", E::All}});
+}
+}  // namespace
+
 void RegisterGameEnumNames() {
-  platform::RegisterEnumNames<PlayerIkType>({{"None", PlayerIkType::None},
-                                             {"Head", PlayerIkType::Head},
-                                             {"Body", PlayerIkType::Body},
-                                             {"LeftHand", PlayerIkType::LeftHand},
-                                             {"RightHand", PlayerIkType::RightHand},
-                                             {"LeftLeg", PlayerIkType::LeftLeg},
-                                             {"RightLeg", PlayerIkType::RightLeg},
-                                             {"All", PlayerIkType::All}});
-  platform::RegisterEnumNames<EnemyWeakPointType>({{"None", EnemyWeakPointType::None},
-                                                   {"Head", EnemyWeakPointType::Head},
-                                                   {"Body", EnemyWeakPointType::Body},
-                                                   {"LeftHand", EnemyWeakPointType::LeftHand},
-                                                   {"RightHand", EnemyWeakPointType::RightHand},
-                                                   {"LeftLeg", EnemyWeakPointType::LeftLeg},
-                                                   {"RightLeg", EnemyWeakPointType::RightLeg},
-                                                   {"All", EnemyWeakPointType::All}});
+  RegisterBodyPartNames<PlayerIkType>();
+  RegisterBodyPartNames<EnemyWeakPointType>();
 }
 
 void RegisterCoreTypes() {
