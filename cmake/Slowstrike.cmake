@@ -42,3 +42,13 @@ function(slowstrike_test)
                ENVIRONMENT "SDL_AUDIODRIVER=dummy;SLOWSTRIKE_CONTENT=${CMAKE_SOURCE_DIR}/content"
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# Adds every subfolder of the calling folder that has a CMakeLists.txt (benchmarks, tools).
+function(slowstrike_add_subfolders)
+  file(GLOB entries LIST_DIRECTORIES true ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  foreach(entry IN LISTS entries)
+    if(IS_DIRECTORY ${entry} AND EXISTS ${entry}/CMakeLists.txt)
+      add_subdirectory(${entry})
+    endif()
+  endforeach()
+endfunction()
