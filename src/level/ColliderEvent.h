@@ -3,13 +3,10 @@
 #include <functional>
 
 #include "platform/core/Component.h"
-#include "platform/resources/ContentReader.h"
 
 // Forwards its object's contacts to whoever set the callbacks; unset ones are skipped.
 class ColliderEvent final : public platform::Component {
  public:
-  static void Describe(platform::FieldSet<ColliderEvent>& /*fields*/) {}
-
   std::function<void(platform::Collider&)> onTriggerEnter;
   std::function<void(platform::Collider&)> onTriggerStay;
   std::function<void(platform::Collider&)> onTriggerExit;

@@ -105,10 +105,9 @@ void Enemy::SetIk(Data& /*data*/) {
 }
 
 void Enemy::Attack(Data& data) {
-  if (auto* system = data.game->system.get()) {
-    if (Vorlan::SoundManager* sound = system->SoundManager())
-      sound->PlaySe("se_kick", 0.f, false, true, 1.f, 0.f);
-  }
+  auto* system = data.game->system.get();
+  if (Vorlan::SoundManager* sound = system ? system->soundManager.get() : nullptr)
+    sound->PlaySe("se_kick", 0.f, false, true, 1.f, 0.f);
   if (EnemyWeakPointUi* marker = _weakPointUi.get()) marker->gameObject()->SetActive(false);
 }
 

@@ -32,6 +32,10 @@ void EnemyAttackTrail::Describe(platform::FieldSet<EnemyAttackTrail>& fields) {
       .Field("_recoardStep", &EnemyAttackTrail::_recoardStep);
 }
 
+void EnemyAttackTrail::DescribeTimelineTargets(platform::TimelineTargetSet<EnemyAttackTrail>& targets) {
+  targets.EntryPoint("StartLevel", &EnemyAttackTrail::StartLevel);
+}
+
 void EnemyAttackTrail::StartLevel() {
   gameObject()->SetActive(false);
   _line = GetComponent<platform::LineRenderer>();

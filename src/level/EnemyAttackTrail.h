@@ -9,6 +9,7 @@
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
 #include "platform/resources/ContentReader.h"
+#include "platform/timeline/TimelineTargets.h"
 
 namespace platform {
 class LineRenderer;
@@ -20,6 +21,8 @@ class LineRenderer;
 class EnemyAttackTrail final : public platform::Component {
  public:
   static void Describe(platform::FieldSet<EnemyAttackTrail>& fields);
+  // Content decides when the sensors are built: a timeline marker may call "StartLevel".
+  static void DescribeTimelineTargets(platform::TimelineTargetSet<EnemyAttackTrail>& targets);
 
   // Hides the trail and puts a sensor every 0.2 units along its line.
   void StartLevel();

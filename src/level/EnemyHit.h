@@ -3,13 +3,10 @@
 #include <functional>
 
 #include "platform/core/Component.h"
-#include "platform/resources/ContentReader.h"
 
 // A trigger part of an enemy that reports colliders entering it, when someone asks to hear of them.
 class EnemyHit final : public platform::Component {
  public:
-  static void Describe(platform::FieldSet<EnemyHit>& /*fields*/) {}
-
   std::function<void(platform::Collider&)> onTriggerEnter;
 
   void OnTriggerEnter(platform::Collider& other) override {

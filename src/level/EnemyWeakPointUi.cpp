@@ -35,8 +35,6 @@ std::optional<platform::HumanBodyBones> WeakPointBone(EnemyWeakPointType type) {
 
 }  // namespace
 
-void EnemyWeakPointUi::Describe(platform::FieldSet<EnemyWeakPointUi>& /*fields*/) {}
-
 void EnemyWeakPointUi::StartLevel(Data& data, Enemy& enemy, EnemyWeakPointType weakPointType) {
   CameraManager* cameraManager = data.game->camera.get();
   _camera = cameraManager ? cameraManager->mainCamera() : nullptr;

@@ -4,7 +4,6 @@
 #include "core/Enums.h"
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
-#include "platform/resources/ContentReader.h"
 
 namespace platform {
 class Camera;
@@ -16,8 +15,6 @@ class Enemy;
 // of the enemy's weak-point bone. An enemy without a weak point keeps it hidden for good.
 class EnemyWeakPointUi final : public platform::Component {
  public:
-  static void Describe(platform::FieldSet<EnemyWeakPointUi>& fields);
-
   platform::Transform* targetTransform() const { return _targetTransform.get(); }
 
   // Takes the level's main camera from `data` and the bone of `weakPointType` from the enemy's animator;
