@@ -2,7 +2,13 @@
 
 #include "core/GameTypes.h"
 #include "level/ColliderEvent.h"
+#include "level/ColliderEvent.h"
 #include "level/EffectManager.h"
+#include "level/Enemy.h"
+#include "level/EnemyAttackTrail.h"
+#include "level/EnemyHit.h"
+#include "level/EnemyShield.h"
+#include "level/EnemyWeakPointUi.h"
 #include "level/Enemy.h"
 #include "level/EnemyAttackTrail.h"
 #include "level/EnemyHit.h"
@@ -32,6 +38,13 @@ void InstallGame(platform::Application& /*app*/, const AppOptions& /*options*/) 
   ComponentRegistry::Register<LineGenerator>("LineGenerator");
   platform::TimelineTargets::Register<Level>("Level");
   ComponentRegistry::Register<EffectManager>("EffectManager");
+  ComponentRegistry::Register<Enemy>("Enemy");
+  ComponentRegistry::Register<EnemyWeakPointUi>("EnemyWeakPointUi");
+  ComponentRegistry::Register<EnemyHit>("EnemyHit");
+  ComponentRegistry::Register<EnemyShield>("EnemyShield");
+  ComponentRegistry::Register<EnemyAttackTrail>("EnemyAttackTrail");
+  platform::TimelineTargets::Register<EnemyAttackTrail>("EnemyAttackTrail");
+  ComponentRegistry::Register<ColliderEvent>("ColliderEvent");
   ComponentRegistry::Register<Player>("Player");
   ComponentRegistry::Register<PlayerHit>("PlayerHit");
   ComponentRegistry::Register<PlayerModel>("PlayerModel");
