@@ -88,8 +88,10 @@ T* AddConfigured(GameObject* go, const std::string& typeName, const Json& fields
   return static_cast<T*>(go->AddComponent(std::move(component), type->hooks));
 }
 
-inline std::shared_ptr<platform::Template> EmptyTemplate(const std::string& name) {
-  return std::make_shared<platform::Template>(Json{{"name", name}}, "test:" + name);
+// A template of one empty object named after the last part of its resource path.
+inline std::shared_ptr<platform::Template> EmptyTemplate(const std::string& path) {
+  return std::make_shared<platform::Template>(Json{{"name", path.substr(path.rfind('/') + 1)}},
+                                              "test:" + path);
 }
 
 // A level built in code: a camera looking at the fighter's side, the fighter at the origin facing +Z with
