@@ -358,6 +358,10 @@ platform::Routine Player::CoDamage(Data& data, glm::vec3 hitPosition, glm::vec3 
     if (index < positions.size()) t.SetPositionAndRotation(positions[index], rotations[index]);
     ++index;
   });
+  // The bones ride the animation as kinematic bodies during play; freed, they fall as the ragdoll.
+  if (platform::Animator* humanoid = _humanoid.get()) {
+    for (auto* body : humanoid->GetComponentsInChildren<platform::Rigidbody>()) body->SetIsKinematic(false);
+  }
   for (const auto& body : bodies) {
     if (body) body->SetVelocity(direction * kRagdollThrowSpeed);
   }
