@@ -1,4 +1,7 @@
+#include <cctype>
+
 #include "FightFixture.h"
+#include "presentation/UiReplay.h"
 
 namespace fight {
 namespace {
@@ -270,6 +273,78 @@ TEST_F(LevelSequencesTest, TheReplaySwitchesCamerasAtEveryRecordedKillAndLoops) 
   EXPECT_FALSE(process().setIk);
   EXPECT_TRUE(data->level->coroutines.empty());
 }
+
+// The level's routine ends its play loop on an outcome and runs the end flow that belongs to it, with the
+// level screens of the boot scene.
+struct EndFlowCase {
+  const char* what;
+  bool testReplay;
+  bool cleared, failed, retry;
+  bool successShown, failedShown, replays;
+};
+
+class EndFlowTest : public LevelSequencesTest, public ::testing::WithParamInterface<EndFlowCase> {
+ protected:
+  void BuildScreens() {
+    GameObject* ui = GameObject::Create("Ui");
+    for (const char* screen : {"Success", "Failed", "Retry"}) GameObject::Create(screen, ui->transform());
+    ui->transform()->Find("Retry")->gameObject()->AddComponent<DfButton>();
+    GameObject* replay = GameObject::Create("Replay", ui->transform());
+    replay->AddComponent<platform::RectTransform>();
+    next = GameObject::Create("Next", replay->transform())->AddComponent<DfButton>();
+    AddConfigured<UiReplay>(replay, "UiReplay", {{"_root", "Replay"}, {"_nextButton", "Replay/Next"}}, ui);
+    screens = AddConfigured<UiManager>(ui, "UiManager",
+                                       {{"_successRoot", "Success"},
+                                        {"_failedRoot", "Failed"},
+                                        {"_retryButton", "Retry"},
+                                        {"_replay", "Replay"}},
+                                       ui);
+    screens->StartLevel(*data);
+    data->game->ui = screens;
+  }
+  bool Shown(const char* screen) const {
+    return screens->transform()->Find(screen)->gameObject()->activeSelf();
+  }
+
+  UiManager* screens = nullptr;
+  DfButton* next = nullptr;
+};
+
+TEST_P(EndFlowTest, TheOutcomeChoosesTheEndFlow) {
+  const EndFlowCase& c = GetParam();
+  data->user->testReplay = c.testReplay;
+  Begin();
+  BuildScreens();
+  data->level->cleared = c.cleared;
+  data->level->failed = c.failed;
+  data->level->retry = c.retry;
+  Frames(1);
+  EXPECT_EQ(Shown("Success"), c.successShown);
+  EXPECT_EQ(Shown("Failed"), c.failedShown);
+  EXPECT_EQ(driver->running, c.successShown || c.failedShown) << "a restart runs no flow";
+  Seconds(3.2f);  // past the success screen's 2 s and the fail screen's 3 s of real time
+  EXPECT_EQ(data->level->replay, c.replays);
+  EXPECT_EQ(driver->running, c.replays) << "the replay loops until its next button is clicked";
+  if (!c.replays) return;
+  EXPECT_FALSE(Shown("Success"));
+  EXPECT_TRUE(Shown("Replay"));
+  EXPECT_FALSE(Shown("Retry"));
+  next->SetJustClicked(true);
+  Frames(1);
+  EXPECT_FALSE(driver->running);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, EndFlowTest,
+    ::testing::Values(EndFlowCase{"cleared with replay", true, true, false, false, true, false, true},
+                      EndFlowCase{"cleared without replay", false, true, false, false, true, false, false},
+                      EndFlowCase{"failed", true, false, true, false, false, true, false},
+                      EndFlowCase{"restarted", true, false, false, true, false, false, false}),
+    [](const ::testing::TestParamInfo<EndFlowCase>& info) {
+      std::string name = info.param.what;
+      for (char& ch : name) ch = std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+      return name;
+    });
 
 }  // namespace
 }  // namespace fight
