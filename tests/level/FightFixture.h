@@ -20,6 +20,7 @@
 #include "level/PlayerIkUiArrow.h"
 #include "platform/animation/Animator.h"
 #include "platform/animation/HumanoidRigFixture.h"
+#include "platform/camerarig/CameraBrain.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/MathUtil.h"
 #include "platform/core/Time.h"
@@ -153,8 +154,9 @@ class FightTest : public test::SceneTest {
     cameraObject->transform()->SetPosition({4.f, 1.f, 1.f});
     cameraObject->transform()->SetRotation(platform::math::LookRotation({-1.f, 0.f, 0.f}));
     camera = cameraObject->AddComponent<platform::Camera>();
-    cameraManager =
-        AddConfigured<CameraManager>(cameraObject, "CameraManager", {{"_mainCamera", "."}}, cameraObject);
+    cameraObject->AddComponent<platform::CameraBrain>();
+    cameraManager = AddConfigured<CameraManager>(cameraObject, "CameraManager",
+                                                 {{"_mainCamera", "."}, {"_brain", "."}}, cameraObject);
     data->game->camera = cameraManager;
 
     BuildFighter();
