@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "EnemySceneTest.h"
 #include "level/ColliderEvent.h"
 #include "level/EnemyAttackTrail.h"
 #include "math/LineUtil.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
-#include "platform/io/PersistentData.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/Rigidbody.h"
@@ -14,21 +14,15 @@
 #include "platform/resources/ComponentRegistry.h"
 #include "platform/resources/Resources.h"
 #include "platform/resources/Template.h"
-#include "support/SceneFixture.h"
 
 using namespace platform;
 
 namespace {
 
-class EnemyAttackTrailTest : public test::SceneTest {
+class EnemyAttackTrailTest : public enemy_test::EnemySceneTest {
  protected:
   void SetUp() override {
-    frameDelta = 0.02f;
-    SceneTest::SetUp();
-    app->AddSystem<PhysicsSystem>();
-    Time::SetFixedDeltaTime(0.02f);
-    PersistentData::SetPath(dir.path());
-    data = std::make_unique<Data>();
+    EnemySceneTest::SetUp();
     RegisterPhysicsTypes();
     if (!ComponentRegistry::Find("ColliderEvent"))
       ComponentRegistry::Register<ColliderEvent>("ColliderEvent");
@@ -50,10 +44,7 @@ class EnemyAttackTrailTest : public test::SceneTest {
     shared = std::make_shared<Material>();
     line->SetSharedMaterial(shared);
     auto* trail = go->AddComponent<EnemyAttackTrail>();
-    ContentReader reader("Test/Trail.json", go);
-    FieldSet<EnemyAttackTrail> fields;
-    EnemyAttackTrail::Describe(fields);
-    fields.ReadAll(*trail, Json{{"_recoard", record}, {"_recoardStep", 0.1f}}, reader, "");
+    ReadFields(*trail, Json{{"_recoard", record}, {"_recoardStep", 0.1f}}, go);
     return trail;
   }
   static std::vector<glm::vec3> SensorPositions(EnemyAttackTrail* trail) {
@@ -74,9 +65,6 @@ class EnemyAttackTrailTest : public test::SceneTest {
     return go;
   }
 
-  test::TempDir dir;
-  test::LogCapture log;
-  std::unique_ptr<Data> data;
   LineRenderer* line = nullptr;
   std::shared_ptr<Material> shared;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "EnemySceneTest.h"
 #include "level/Enemy.h"
 #include "level/EnemyAttackTrail.h"
 #include "level/EnemyWeakPointUi.h"
@@ -7,10 +8,7 @@
 #include "platform/animation/HumanoidRigFixture.h"
 #include "platform/camerarig/Impulse.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Time.h"
-#include "platform/io/PersistentData.h"
 #include "platform/physics/Collider.h"
-#include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
 #include "platform/render/LineRenderer.h"
@@ -21,7 +19,6 @@
 #include "platform/resources/Template.h"
 #include "presentation/CameraManager.h"
 #include "presentation/TransformRecorder.h"
-#include "support/SceneFixture.h"
 
 using namespace platform;
 
@@ -50,15 +47,10 @@ void ProvideEnemyResources() {
   Resources::RegisterProvider("Materials/EnemyKilled", [] { return killed; });
 }
 
-class EnemyTest : public test::SceneTest {
+class EnemyTest : public enemy_test::EnemySceneTest {
  protected:
   void SetUp() override {
-    frameDelta = 0.02f;
-    SceneTest::SetUp();
-    app->AddSystem<PhysicsSystem>();
-    Time::SetFixedDeltaTime(0.02f);
-    PersistentData::SetPath(dir.path());
-    data = std::make_unique<Data>();
+    EnemySceneTest::SetUp();
     ProvideEnemyResources();
     ImpulseManager::instance().Clear();
     data->level->impulseSource = GameObject::Create("Shake")->AddComponent<ImpulseSource>();
@@ -87,12 +79,7 @@ class EnemyTest : public test::SceneTest {
     trail->AddComponent<EnemyAttackTrail>();
 
     auto* enemy = root->AddComponent<Enemy>();
-    ContentReader reader("Test/Enemy.json", root);
-    FieldSet<Enemy> fields;
-    Enemy::Describe(fields);
-    fields.ReadAll(*enemy, Json{{"_animation", "Rig"}, {"_weakPointType", weakPoint}, {"_slow", 0.01f}},
-                   reader, "");
-    reader.ResolveDeferred();
+    ReadFields(*enemy, Json{{"_animation", "Rig"}, {"_weakPointType", weakPoint}, {"_slow", 0.01f}}, root);
     return enemy;
   }
   template <class R>
@@ -128,10 +115,6 @@ class EnemyTest : public test::SceneTest {
     runner.MoveNext();
   }
   static std::size_t Impulses() { return ImpulseManager::instance().activeImpulseCount(); }
-
-  test::TempDir dir;
-  test::LogCapture log;
-  std::unique_ptr<Data> data;
 };
 
 TEST_F(EnemyTest, StartLevelTagsAndFreezesEveryBodyKeepingAuthoredTags) {
@@ -202,11 +185,7 @@ TEST_F(EnemyTest, TheMarkerSitsOnTheScreenPointOfItsBone) {
   main->transform()->SetPosition({0.5f, 1.5f, -4.f});
   auto* camera = main->AddComponent<Camera>();
   auto* manager = cameras->AddComponent<CameraManager>();
-  ContentReader reader("Test/Camera.json", cameras);
-  FieldSet<CameraManager> fields;
-  CameraManager::Describe(fields);
-  fields.ReadAll(*manager, Json{{"_mainCamera", "Main Camera"}}, reader, "");
-  reader.ResolveDeferred();
+  ReadFields(*manager, Json{{"_mainCamera", "Main Camera"}}, cameras);
   data->game->camera = manager;
 
   Enemy* enemy = MakeEnemy("Head");
