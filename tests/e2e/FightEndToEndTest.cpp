@@ -1,7 +1,6 @@
 // Whole fights on the shipped levels, played by the autoplay bot through the real input path: the bot sees
 // only the screen and touches it; the log, the save file and the analytics log tell what happened.
 
-#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,22 +15,30 @@ namespace {
 const std::string kAttemptStart = "[GameManager.CoStartLevel] Level:";
 const std::string kAttack = "[Level.Attack] ";
 
-test::ProcessResult Play(const test::TempDir& data, const std::string& mode, int levels) {
-  // The seconds are a guard against a bot that never finishes; a run takes a small part of them.
-  return test::RunProcess(SLOWSTRIKE_BINARY,
-                          {"--headless", "--fixed-dt", "0.0166667", "--autoplay=" + mode, "--levels",
-                           std::to_string(levels), "--data-dir", data.path().string(), "--seconds", "900"});
-}
-
-// The log of each attempt, from its start to the next one's.
-std::vector<std::string> Attempts(const std::string& log) {
-  std::vector<std::string> attempts;
-  for (auto at = log.find(kAttemptStart); at != std::string::npos;) {
-    const auto next = log.find(kAttemptStart, at + 1);
-    attempts.push_back(log.substr(at, next == std::string::npos ? std::string::npos : next - at));
+// The pieces of `text` that begin at `marker`, each up to the next one (or the end).
+std::vector<std::string> SplitAt(const std::string& text, const std::string& marker) {
+  std::vector<std::string> pieces;
+  for (auto at = text.find(marker); at != std::string::npos;) {
+    const auto next = text.find(marker, at + 1);
+    pieces.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
     at = next;
   }
-  return attempts;
+  return pieces;
+}
+
+struct Played {
+  test::ProcessResult run;
+  std::vector<std::string> attempts;  // the log of each attempt
+};
+
+Played Play(const test::TempDir& data, const std::string& mode, int levels) {
+  // The seconds are a guard against a bot that never finishes; a run takes a small part of them.
+  Played played;
+  played.run = test::RunProcess(
+      SLOWSTRIKE_BINARY, {"--headless", "--fixed-dt", "0.0166667", "--autoplay=" + mode, "--levels",
+                          std::to_string(levels), "--data-dir", data.path().string(), "--seconds", "900"});
+  played.attempts = SplitAt(played.run.output, kAttemptStart);
+  return played;
 }
 
 std::size_t Count(const std::string& text, const std::string& what) {
@@ -62,15 +69,19 @@ std::string SaveFile(const test::TempDir& data) {
   return data.Read("SaveData/UserData/user_data.txt");
 }
 
+std::string SaveFileAtLevel(int level) {
+  const std::string n = std::to_string(level);
+  return "{\"level\":" + n + ",\"totalLevel\":" + n + ",\"drawLineVibration\":false,\"test\":\"Default\"}\n";
+}
+
 TEST(FightEndToEnd, WinKillsEveryEnemyOfThreeLevelsWatchesEachReplayAndBooksThem) {
   test::TempDir data;
-  const auto run = Play(data, "win", 3);
-  ASSERT_EQ(run.status, 0) << run.output;
-  const auto attempts = Attempts(run.output);
-  ASSERT_GE(attempts.size(), 3u) << run.output;
+  const auto played = Play(data, "win", 3);
+  ASSERT_EQ(played.run.status, 0) << played.run.output;
+  ASSERT_GE(played.attempts.size(), 3u) << played.run.output;
   for (std::size_t i = 0; i < 3; ++i) {
     SCOPED_TRACE("attempt " + std::to_string(i));
-    const std::string& log = attempts[i];
+    const std::string& log = played.attempts[i];
     const int enemies = EnemiesOf(log);
     ASSERT_GT(enemies, 0) << log;
     // Every enemy is the target of one IK moment and dies by the one attack accepted in it.
@@ -90,19 +101,17 @@ TEST(FightEndToEnd, WinKillsEveryEnemyOfThreeLevelsWatchesEachReplayAndBooksThem
         << log;
     EXPECT_EQ(Count(log, "autoplay: the Failed screen is up"), 0u) << log;
   }
-  EXPECT_NE(run.output.find("3 level attempts finished"), std::string::npos) << run.output;
+  EXPECT_NE(played.run.output.find("3 level attempts finished"), std::string::npos) << played.run.output;
   EXPECT_EQ(Count(data.Read("analytics/events.jsonl"), "\"name\":\"level_end\""), 3u);
-  EXPECT_EQ(SaveFile(data),
-            "{\"level\":3,\"totalLevel\":3,\"drawLineVibration\":false,\"test\":\"Default\"}\n");
+  EXPECT_EQ(SaveFile(data), SaveFileAtLevel(3));
 }
 
 TEST(FightEndToEnd, IdleIsHitShowsTheFailScreenReportsTheFailAndKeepsTheLevel) {
   test::TempDir data;
-  const auto run = Play(data, "idle", 1);
-  ASSERT_EQ(run.status, 0) << run.output;
-  const auto attempts = Attempts(run.output);
-  ASSERT_GE(attempts.size(), 1u) << run.output;
-  const std::string& log = attempts[0];
+  const auto played = Play(data, "idle", 1);
+  ASSERT_EQ(played.run.status, 0) << played.run.output;
+  ASSERT_GE(played.attempts.size(), 1u) << played.run.output;
+  const std::string& log = played.attempts[0];
   EXPECT_EQ(Count(log, "[Level.CoDamage]"), 1u) << log;
   EXPECT_EQ(Count(log, kAttack), 0u) << log;
   EXPECT_EQ(Count(log, "autoplay: drag"), 0u) << "idle never touches the play zone";
@@ -111,27 +120,19 @@ TEST(FightEndToEnd, IdleIsHitShowsTheFailScreenReportsTheFailAndKeepsTheLevel) {
   const std::string events = data.Read("analytics/events.jsonl");
   EXPECT_NE(events.find("vo_level_fail"), std::string::npos) << events;
   EXPECT_EQ(Count(events, "\"name\":\"level_end\""), 0u) << events;
-  EXPECT_EQ(SaveFile(data),
-            "{\"level\":0,\"totalLevel\":0,\"drawLineVibration\":false,\"test\":\"Default\"}\n");
+  EXPECT_EQ(SaveFile(data), SaveFileAtLevel(0));
 }
 
 TEST(FightEndToEnd, BlockTouchesTheShieldBeforeTheKillingAttack) {
   // Both shipped levels, so that the one with a shield is among them wherever it stands in the list.
   test::TempDir data;
-  const auto run = Play(data, "block", 2);
-  ASSERT_EQ(run.status, 0) << run.output;
+  const auto played = Play(data, "block", 2);
+  ASSERT_EQ(played.run.status, 0) << played.run.output;
   std::size_t shieldMoments = 0;
-  for (const std::string& log : Attempts(run.output)) {
+  for (const std::string& log : played.attempts) {
     // Each IK moment runs from its "[Level.CoSetIk]" to the next one.
-    for (auto moment = log.find("[Level.CoSetIk]"); moment != std::string::npos;) {
-      const auto next = log.find("[Level.CoSetIk]", moment + 1);
-      const std::string part =
-          log.substr(moment, next == std::string::npos ? std::string::npos : next - moment);
-      moment = next;
-      if (part.find("autoplay: drag") == std::string::npos ||
-          part.find("to the shield") == std::string::npos) {
-        continue;
-      }
+    for (const std::string& part : SplitAt(log, "[Level.CoSetIk]")) {
+      if (part.find("to the shield") == std::string::npos) continue;  // the bot's drag at a shield
       ++shieldMoments;
       const auto shield = part.find("[Level.CoShield]");
       ASSERT_NE(shield, std::string::npos) << part;
@@ -142,9 +143,8 @@ TEST(FightEndToEnd, BlockTouchesTheShieldBeforeTheKillingAttack) {
       EXPECT_EQ(part.find("[Level.CoDamage]"), std::string::npos) << part;
     }
   }
-  EXPECT_GE(shieldMoments, 1u) << "no level shows an enemy with a shield\n" << run.output;
-  EXPECT_EQ(SaveFile(data),
-            "{\"level\":2,\"totalLevel\":2,\"drawLineVibration\":false,\"test\":\"Default\"}\n");
+  EXPECT_GE(shieldMoments, 1u) << "no level shows an enemy with a shield\n" << played.run.output;
+  EXPECT_EQ(SaveFile(data), SaveFileAtLevel(2));
 }
 
 }  // namespace
