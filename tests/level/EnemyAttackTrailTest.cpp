@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "EnemySceneTest.h"
@@ -180,6 +183,53 @@ TEST_F(EnemyAttackTrailTest, WithRecordingOffTheAuthoredLineStays) {
   EXPECT_TRUE(trail->positions().empty());
   EXPECT_EQ(line->positions(), authored);
   EXPECT_FALSE(log.Contains("_positions.Count"));
+}
+
+}  // namespace
+
+namespace {
+
+// Every contact the physics world reports on the forwarder's object reaches the callback of its kind.
+TEST_F(EnemyAttackTrailTest, TheForwarderHandsEachKindOfContactToItsOwnCallback) {
+  GameObject* ground = GameObject::Create("Ground");
+  ground->AddComponent<BoxCollider>()->SetSize({4.f, 0.2f, 4.f});
+  auto* events = ground->AddComponent<ColliderEvent>();
+  GameObject* zone = GameObject::Create("Zone");
+  zone->transform()->SetPosition({0.f, 2.f, 0.f});
+  zone->AddComponent<SphereCollider>()->SetIsTrigger(true);
+  auto* zoneEvents = zone->AddComponent<ColliderEvent>();
+
+  std::vector<std::string> heard;
+  auto hear = [&heard](const char* what) { return [&heard, what](auto&&) { heard.emplace_back(what); }; };
+  events->onCollisionEnter = hear("collision enter");
+  events->onCollisionStay = hear("collision stay");
+  events->onCollisionExit = hear("collision exit");
+  zoneEvents->onTriggerEnter = hear("trigger enter");
+  zoneEvents->onTriggerStay = hear("trigger stay");
+  zoneEvents->onTriggerExit = hear("trigger exit");
+
+  // A ball resting in the zone, then dropped onto the ground, then taken away.
+  GameObject* ball = GameObject::Create("Ball");
+  ball->transform()->SetPosition({0.f, 2.f, 0.f});
+  ball->AddComponent<SphereCollider>()->SetRadius(0.1f);
+  auto* body = ball->AddComponent<Rigidbody>();
+  body->SetIsKinematic(true);
+  Frames(3);
+  body->SetIsKinematic(false);
+  for (int i = 0; i < 60; ++i) Frames(1);
+  ball->transform()->SetPosition({0.f, 20.f, 0.f});
+  body->SetIsKinematic(true);
+  Frames(3);
+
+  auto first = [&heard](const std::string& what) { return std::find(heard.begin(), heard.end(), what); };
+  for (const char* what : {"trigger enter", "trigger stay", "trigger exit", "collision enter",
+                           "collision stay", "collision exit"})
+    EXPECT_NE(first(what), heard.end()) << what;
+  EXPECT_LT(first("trigger enter"), first("trigger stay"));
+  EXPECT_LT(first("trigger stay"), first("trigger exit"));
+  EXPECT_LT(first("collision enter"), first("collision stay"));
+  EXPECT_LT(first("collision stay"), first("collision exit"));
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), "collision enter"), 1);
 }
 
 }  // namespace
