@@ -4,7 +4,9 @@
 // - BM_IkMomentFrame: an IK moment (time scale 1/1200) with a handle held and dragged in a small circle
 //   (the drag target is cast onto the drag plane every frame and the limb follows by IK);
 // - BM_RagdollFrame: the frames after the enemy's blow has landed: the fighter is a thrown ragdoll while
-//   the time scale eases back to normal, until the fail screen's wait is over.
+//   the time scale eases back to normal, until the fail screen's wait is over;
+// - BM_KillFrame: the frames after an accepted attack (the autoplay bot's): the strike, the enemy's flung
+//   ragdoll with its blood, the time scale's return and the IK weight's fade.
 //
 //   build/release/bench/fight/bench_fight
 //
@@ -21,9 +23,11 @@
 
 #include "AllocationCounter.h"
 #include "app/AppOptions.h"
+#include "app/Autoplay.h"
 #include "app/modules/Modules.h"
 #include "core/Data.h"
 #include "core/GameManager.h"
+#include "level/Enemy.h"
 #include "level/Player.h"
 #include "level/PlayerIkUi.h"
 #include "platform/core/Application.h"
@@ -43,6 +47,7 @@ using namespace platform;
 constexpr int kWarmUpFrames = 30;
 constexpr std::int64_t kIkFrames = 300;
 constexpr std::int64_t kRagdollFrames = 240;
+constexpr std::int64_t kKillFrames = 120;
 constexpr int kPatienceFrames = 60 * 60;
 constexpr std::int32_t kFinger = 1;
 
@@ -69,11 +74,11 @@ class Game {
     return false;
   }
 
-  // The fighter's bodies that physics moves (a ragdoll), not the animation.
-  int FallingBodies() const {
+  // The bodies at or below `root` that physics moves (a ragdoll), not the animation.
+  static double FallingBodies(const Component* root) {
     int falling = 0;
-    if (const LevelData* l = level(); l && l->player) {
-      for (const Rigidbody* body : l->player->GetComponentsInChildren<Rigidbody>())
+    if (root) {
+      for (const Rigidbody* body : root->GetComponentsInChildren<Rigidbody>())
         falling += !body->isKinematic();
     }
     return falling;
@@ -98,7 +103,8 @@ class Game {
   std::filesystem::path folder;
 };
 
-// Runs `state`'s frames and reports the allocations per frame.
+// Runs `state`'s frames after a warm-up and reports the allocations per frame. `beforeFrame` gets the frame's
+// number, negative during the warm-up (whose last frame, -1, is the place for counting that allocates).
 void MeasureFrames(benchmark::State& state, const std::function<void(std::int64_t)>& beforeFrame) {
   Game& game = Game::Get();
   for (int i = 0; i < kWarmUpFrames; ++i) {
@@ -151,12 +157,28 @@ void BM_RagdollFrame(benchmark::State& state) {
   }
   double falling = -1.0;
   MeasureFrames(state, [&](std::int64_t frame) {
-    if (frame == 0) falling = static_cast<double>(game.FallingBodies());
+    if (frame == -1) falling = Game::FallingBodies(game.level()->player.get());
   });
   state.counters["ragdoll bodies"] = falling;
   state.counters["failed"] = game.level()->failed ? 1.0 : 0.0;
 }
 BENCHMARK(BM_RagdollFrame)->Unit(benchmark::kMicrosecond)->Iterations(kRagdollFrames);
+
+void BM_KillFrame(benchmark::State& state) {
+  Game& game = Game::Get();
+  // The level has started again after the fail screen; from now on the autoplay bot plays to win.
+  InstallAutoplay(game.app, "win");
+  if (!game.PlayUntil([](const LevelData& l) { return l.process.attack && !l.killedEnemies.empty(); })) {
+    state.SkipWithError("no accepted attack within a minute of play");
+    return;
+  }
+  double falling = -1.0;
+  MeasureFrames(state, [&](std::int64_t frame) {
+    if (frame == -1) falling = Game::FallingBodies(game.level()->killedEnemies.front().get());
+  });
+  state.counters["ragdoll bodies"] = falling;
+}
+BENCHMARK(BM_KillFrame)->Unit(benchmark::kMicrosecond)->Iterations(kKillFrames);
 
 }  // namespace
 
