@@ -185,10 +185,6 @@ TEST_F(EnemyAttackTrailTest, WithRecordingOffTheAuthoredLineStays) {
   EXPECT_FALSE(log.Contains("_positions.Count"));
 }
 
-}  // namespace
-
-namespace {
-
 // Every contact the physics world reports on the forwarder's object reaches the callback of its kind.
 TEST_F(EnemyAttackTrailTest, TheForwarderHandsEachKindOfContactToItsOwnCallback) {
   GameObject* ground = GameObject::Create("Ground");
