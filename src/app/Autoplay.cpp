@@ -244,7 +244,12 @@ class Autoplay final : public platform::EngineSystem {
       if (!aim) _shieldDone = true;
     }
     if (!aim && view.marker) aim = ScreenPoint(*view.marker->transform());
-    if (!aim) return;  // nothing to aim at yet
+    if (!aim) {
+      if (!_saidNoAim) Say("handles are shown but no weak point; waiting");
+      _saidNoAim = true;
+      return;
+    }
+    _saidNoAim = false;
 
     // The handle nearest to the aim; each retry takes the next nearest one, and once all have been tried
     // the drags go further past the aim.
@@ -349,6 +354,7 @@ class Autoplay final : public platform::EngineSystem {
   bool _pressTaken = false;
   bool _aimingAtShield = false;
   bool _shieldDone = false;
+  bool _saidNoAim = false;
   glm::vec2 _from{0.f};
   glm::vec2 _aim{0.f};
   glm::vec2 _pushTo{0.f};
