@@ -6,7 +6,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/core/Component.h"
-#include "platform/render/Ray.h"
+#include "platform/core/Ray.h"
 
 namespace platform {
 
