@@ -44,4 +44,9 @@ PhysicsWorld* PhysicsSystem::ActiveWorld() {
   return scene ? WorldFor(*scene) : nullptr;
 }
 
+PhysicsStats PhysicsSystem::ActiveStats() {
+  const PhysicsWorld* world = ActiveWorld();
+  return world ? world->stats() : PhysicsStats{};
+}
+
 }  // namespace platform

@@ -236,6 +236,17 @@ PhysicsWorld::~PhysicsWorld() {
   }
 }
 
+PhysicsStats PhysicsWorld::stats() const {
+  PhysicsStats stats;
+  stats.touchingPairs = _pairs.size();
+  stats.manifolds = _dispatcher->getNumManifolds();
+  const btCollisionObjectArray& objects = _dynamics->getCollisionObjectArray();
+  for (int i = 0; i < objects.size(); ++i) {
+    if (!objects[i]->isStaticOrKinematicObject() && objects[i]->isActive()) ++stats.awakeBodies;
+  }
+  return stats;
+}
+
 // ---- pairing rules ----
 
 bool PhysicsWorld::PairAllowed(const btCollisionObject& a, const btCollisionObject& b) {

@@ -13,6 +13,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
+#include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/PhysicsTypes.h"
 
 namespace platform {
@@ -80,7 +81,7 @@ class PhysicsWorld {
   void TriggerChanged(Collider& collider);
   void BodyChanged(Rigidbody& body);
 
-  std::size_t contactPairCount() const { return _pairs.size(); }
+  PhysicsStats stats() const;
   bool associationDirty() const { return _associationDirty; }
 
  private:
