@@ -2,7 +2,7 @@
 
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
-#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/internal/PhysicsWorld.h"
 
 namespace platform {
 

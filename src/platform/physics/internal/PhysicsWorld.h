@@ -1,6 +1,7 @@
 #pragma once
 
-// Engine side of the physics module; includes Bullet, so only the physics folder includes this header.
+// Internal to the physics module: this header includes Bullet, so nothing outside src/platform/physics may
+// include it; the rest of the engine and the game use the component headers and Physics.h.
 
 #include <cstdint>
 #include <memory>
