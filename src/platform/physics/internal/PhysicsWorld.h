@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -43,6 +44,12 @@ inline btTransform ToBt(const glm::vec3& p, const glm::quat& q) {
 bool IsFinite(const glm::vec3& v);
 bool IsFinite(const glm::quat& q);
 
+struct PhysicsLink;
+// The engine side of a Bullet object (its user pointer); null for an object the engine did not make.
+const PhysicsLink* LinkOf(const btCollisionObject* object);
+// The component's object name in quotes, for log lines.
+std::string NameOf(const Component& component);
+
 // What a Bullet collision object stands for (its user pointer).
 struct PhysicsLink {
   Rigidbody* body = nullptr;     // the body it moves with; null for a static collider
@@ -52,7 +59,10 @@ struct PhysicsLink {
 };
 
 // One Bullet world for one scene, with the engine's colliders, bodies and joints mirrored into it and the
-// contact bookkeeping that turns manifolds into enter, stay and exit callbacks.
+// contact bookkeeping that turns manifolds into enter, stay and exit callbacks. One class in several files:
+// PhysicsWorld.cpp (set-up, registration, pairing rules, the step), PhysicsWorldBodies.cpp (colliders and
+// bodies kept in step with components and transforms, poses written back), PhysicsWorldJoints.cpp,
+// PhysicsWorldContacts.cpp (trigger sweeps, contact pairs, callbacks) and PhysicsWorldRaycast.cpp.
 class PhysicsWorld {
  public:
   explicit PhysicsWorld(Scene& scene);
