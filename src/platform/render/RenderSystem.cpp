@@ -1,7 +1,6 @@
 #include "platform/render/RenderSystem.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -102,14 +101,6 @@ void SetBlend(RenderMode mode) {
   }
 }
 
-// The six planes of a view-projection (normals inwards).
-std::array<glm::vec4, 6> FrustumPlanes(const glm::mat4& m) {
-  const glm::mat4 t = glm::transpose(m);
-  std::array<glm::vec4, 6> p = {t[3] + t[0], t[3] - t[0], t[3] + t[1], t[3] - t[1], t[3] + t[2], t[3] - t[2]};
-  for (auto& plane : p) plane /= glm::length(glm::vec3(plane));
-  return p;
-}
-
 // Stable and allocation-free (std::stable_sort takes a buffer from the heap); the lists are short.
 template <class T, class Less>
 void InsertionSort(std::vector<T>& v, Less less) {
@@ -119,15 +110,6 @@ void InsertionSort(std::vector<T>& v, Less less) {
     for (; j > 0 && less(value, v[j - 1]); --j) v[j] = v[j - 1];
     v[j] = value;
   }
-}
-
-bool Outside(const std::array<glm::vec4, 6>& planes, const Bounds& b) {
-  for (const auto& p : planes) {
-    const glm::vec3 n(p);
-    const float r = glm::dot(glm::abs(n), b.extents);
-    if (glm::dot(n, b.center) + p.w < -r) return true;
-  }
-  return false;
 }
 
 }  // namespace
@@ -497,13 +479,13 @@ void RenderSystem::RenderCamera(const Camera& camera, const Light* light) {
       break;
   }
   const glm::mat4 viewProjection = camera.projectionMatrix() * camera.worldToCameraMatrix();
-  const auto planes = FrustumPlanes(viewProjection);
+  const Frustum frustum = camera.frustum();
   const glm::vec3 eye = camera.transform()->position();
 
   _opaque.clear();
   _blended.clear();
   for (const auto& item : _items) {
-    if (!item.skin && Outside(planes, item.mesh->bounds().Transformed(item.model))) continue;
+    if (!item.skin && !frustum.Intersects(item.mesh->bounds().Transformed(item.model))) continue;
     (item.material->renderMode() == RenderMode::Opaque ? _opaque : _blended).push_back(&item);
   }
   // Opaque: grouped by material and mesh to save state changes; blended: back to front after their order.
