@@ -27,8 +27,8 @@ bool SeenByACamera(const platform::Animator& animator) {
 
 }  // namespace
 
-// Animators first, then the full-body solvers that work on their pose; both in the IK phase, after every
-// timeline has set its tracks.
+// Animators pose after the timelines have set their tracks (animation phase); the full-body solvers then work
+// on that pose (IK phase).
 void InstallAnimation(platform::Application& app, const AppOptions& /*options*/) {
   platform::RegisterAnimationTypes();
   platform::RegisterIkTypes();

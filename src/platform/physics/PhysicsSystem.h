@@ -26,6 +26,7 @@ class PhysicsSystem final : public EngineSystem {
   PhysicsSystem();
   ~PhysicsSystem() override;
 
+  SystemOrder order() const override { return SystemOrder::Physics; }
   void OnFixedStep() override;
 
   // The world of `scene`, made on first use; null when no system is installed.

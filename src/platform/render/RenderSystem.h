@@ -33,6 +33,7 @@ class RenderSystem final : public EngineSystem {
   RenderSystem(const RenderSystem&) = delete;
   RenderSystem& operator=(const RenderSystem&) = delete;
 
+  SystemOrder order() const override { return SystemOrder::Render; }
   void OnRender() override;
 
   // Writes a PNG of frame `frame` (Time::frameCount()); frame 0 means the last frame rendered, written when
