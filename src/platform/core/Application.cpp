@@ -109,7 +109,19 @@ int Application::Run(const RunLimits& limits) {
   while (!_quit) {
     if (limits.frames && frames >= *limits.frames) break;
     if (limits.seconds && Time::unscaledTime() - startTime >= *limits.seconds) break;
-    Frame();
+    // Component hooks and routines are guarded where they are called; what escapes a frame is a fault of an
+    // engine system, and the run ends with it rather than going on in an unknown state.
+    try {
+      Frame();
+    } catch (const std::exception& e) {
+      Log::Exception(e, "a frame");
+      Quit(1, std::string("the frame failed: ") + e.what());
+      break;
+    } catch (...) {
+      Log::Exception("unknown exception in a frame", Log::CaptureStackTrace());
+      Quit(1, "the frame failed: unknown exception");
+      break;
+    }
     ++frames;
     if (_targetFrameRate > 0) {
       nextFrame += std::chrono::nanoseconds(1'000'000'000 / _targetFrameRate);

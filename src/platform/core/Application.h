@@ -87,7 +87,8 @@ class Application {
     std::optional<std::int64_t> frames;
     std::optional<double> seconds;  // unscaled seconds of game clock
   };
-  // Runs frames until Quit or a limit; returns the exit status.
+  // Runs frames until Quit or a limit; returns the exit status. An exception that escapes a frame (from an
+  // engine system: component hooks and routines are guarded) is logged and ends the run with status 1.
   int Run(const RunLimits& limits);
 
   void Quit(int status, std::string reason = {});

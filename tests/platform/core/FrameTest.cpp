@@ -1,3 +1,4 @@
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -6,6 +7,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
+#include "support/SceneFixture.h"
 
 using namespace platform;
 
@@ -69,6 +71,25 @@ TEST(FrameTest, PhasesRunInOrderAndSystemsByTheirOrderNotByAdding) {
     for (const std::string& system : systems) expected.push_back(system + "." + step);
   }
   EXPECT_EQ(journal, expected);
+}
+
+class Failing final : public EngineSystem {
+ public:
+  void OnRender() override {
+    if (Time::frameCount() == 3) throw std::runtime_error("no device");
+  }
+};
+
+// A failing engine system ends the run with status 1 and says why; the frame before it completes.
+TEST(FrameTest, AnExceptionFromASystemEndsTheRunWithItsReason) {
+  test::LogCapture log;
+  Application app;
+  app.SetFixedFrameDelta(0.02f);
+  app.AddSystem<Failing>();
+  EXPECT_EQ(app.Run({.frames = 10, .seconds = {}}), 1);
+  EXPECT_EQ(Time::frameCount(), 3);
+  EXPECT_EQ(app.exitReason(), "the frame failed: no device");
+  EXPECT_TRUE(log.HasError("no device"));
 }
 
 }  // namespace
