@@ -113,13 +113,8 @@ int Application::Run(const RunLimits& limits) {
     // engine system, and the run ends with it rather than going on in an unknown state.
     try {
       Frame();
-    } catch (const std::exception& e) {
-      Log::Exception(e, "a frame");
-      Quit(1, std::string("the frame failed: ") + e.what());
-      break;
     } catch (...) {
-      Log::Exception("unknown exception in a frame", Log::CaptureStackTrace());
-      Quit(1, "the frame failed: unknown exception");
+      EndWithFailure();
       break;
     }
     ++frames;
@@ -134,6 +129,22 @@ int Application::Run(const RunLimits& limits) {
     }
   }
   return _exitStatus;
+}
+
+void Application::EndWithFailure() {
+  std::string what = "unknown exception";
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    Log::Exception(e, "a frame");
+    what = e.what();
+  } catch (...) {
+    Log::Exception("unknown exception in a frame", Log::CaptureStackTrace());
+  }
+  // A failure is reported as one even when a quit was already asked for in this frame.
+  _quit = true;
+  _exitStatus = 1;
+  _exitReason = "the frame failed: " + what;
 }
 
 void Application::Quit(int status, std::string reason) {

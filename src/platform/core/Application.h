@@ -102,6 +102,8 @@ class Application {
  private:
   float NextUnscaledDelta();
   void Insert(std::unique_ptr<EngineSystem> system);
+  // Logs the exception in flight and ends the run with status 1 and its message.
+  void EndWithFailure();
   // Calls one phase's hook of every system, in system order.
   void RunPhase(void (EngineSystem::*hook)());
 

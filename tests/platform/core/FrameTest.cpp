@@ -76,7 +76,9 @@ TEST(FrameTest, PhasesRunInOrderAndSystemsByTheirOrderNotByAdding) {
 class Failing final : public EngineSystem {
  public:
   void OnRender() override {
-    if (Time::frameCount() == 3) throw std::runtime_error("no device");
+    if (Time::frameCount() < 3) return;
+    Application::instance()->Quit(0);  // a quit asked for earlier in the frame does not hide the failure
+    throw std::runtime_error("no device");
   }
 };
 
