@@ -18,7 +18,6 @@
 #include "platform/core/Time.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsSystem.h"
-#include "platform/physics/PhysicsWorld.h"
 #include "platform/physics/Ragdoll.h"
 #include "platform/physics/Rigidbody.h"
 
@@ -230,11 +229,10 @@ void BM_EngineStep(benchmark::State& state) {
   const float timeScale = state.range(0) == 1 ? 1.f : 1.f / 1200.f;
   EngineScene scene(timeScale);
   for (auto _ : state) scene.Step();
-  state.counters["touching"] =
-      static_cast<double>(platform::PhysicsSystem::ActiveWorld()->contactPairCount());
-  auto& dynamics = platform::PhysicsSystem::ActiveWorld()->dynamics();
-  state.counters["manifolds"] = dynamics.getDispatcher()->getNumManifolds();
-  state.counters["awake"] = AwakeBodies(dynamics);
+  const platform::PhysicsStats stats = platform::PhysicsSystem::ActiveStats();
+  state.counters["touching"] = static_cast<double>(stats.touchingPairs);
+  state.counters["manifolds"] = stats.manifolds;
+  state.counters["awake"] = stats.awakeBodies;
 }
 BENCHMARK(BM_EngineStep)->Arg(1)->Arg(1200)->ArgName("slowdown")->Unit(benchmark::kMicrosecond);
 

@@ -1,5 +1,6 @@
 #include "support/Process.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,7 +14,8 @@ namespace test {
 ProcessResult RunProcess(const std::string& program, const std::vector<std::string>& args) {
   ProcessResult result;
   int pipeFds[2];
-  if (pipe(pipeFds) != 0) return result;
+  // Close-on-exec, so a program started at the same time from another thread does not hold this pipe open.
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) return result;
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);

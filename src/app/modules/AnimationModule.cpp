@@ -13,31 +13,13 @@
 
 namespace {
 
-// Whether a bounding sphere lies at least partly inside the camera's view volume.
-bool InView(const platform::Camera& camera, const platform::Bounds& bounds) {
-  const glm::mat4 m = camera.projectionMatrix() * camera.worldToCameraMatrix();
-  const glm::vec4 rows[4] = {
-      glm::vec4(m[0][0], m[1][0], m[2][0], m[3][0]), glm::vec4(m[0][1], m[1][1], m[2][1], m[3][1]),
-      glm::vec4(m[0][2], m[1][2], m[2][2], m[3][2]), glm::vec4(m[0][3], m[1][3], m[2][3], m[3][3])};
-  const float radius = glm::length(bounds.extents);
-  for (int i = 0; i < 3; ++i) {
-    for (float sign : {1.f, -1.f}) {
-      const glm::vec4 plane = rows[3] + sign * rows[i];
-      const float len = glm::length(glm::vec3(plane));
-      if (len <= 0.f) continue;
-      if ((glm::dot(glm::vec3(plane), bounds.center) + plane.w) / len < -radius) return false;
-    }
-  }
-  return true;
-}
-
 // An animator counts as on screen when any renderer below it is in the view of an enabled camera.
 bool SeenByACamera(const platform::Animator& animator) {
   const auto renderers = animator.gameObject()->GetComponentsInChildren<platform::Renderer>();
   for (platform::Camera* camera : platform::Camera::allCameras()) {
     if (!camera->isActiveAndEnabled()) continue;
     for (const platform::Renderer* r : renderers) {
-      if (r->enabled() && InView(*camera, r->bounds())) return true;
+      if (r->enabled() && camera->IsVisible(r->bounds())) return true;
     }
   }
   return false;
@@ -45,8 +27,8 @@ bool SeenByACamera(const platform::Animator& animator) {
 
 }  // namespace
 
-// Animators first, then the full-body solvers that work on their pose; both in the IK phase, after every
-// timeline has set its tracks.
+// Animators pose after the timelines have set their tracks (animation phase); the full-body solvers then work
+// on that pose (IK phase).
 void InstallAnimation(platform::Application& app, const AppOptions& /*options*/) {
   platform::RegisterAnimationTypes();
   platform::RegisterIkTypes();

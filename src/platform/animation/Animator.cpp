@@ -350,7 +350,7 @@ void Animator::SolveLimbs() {
   }
 }
 
-void AnimatorSystem::OnSolveIk() {
+void AnimatorSystem::OnAnimate() {
   const float dt = Time::deltaTime();
   // Checked copies: an IK receiver may enable, disable or destroy animators.
   EnabledComponents<Animator>::Snapshot(_animators);

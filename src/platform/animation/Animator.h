@@ -193,9 +193,9 @@ class Animator : public Component {
 // Evaluates every enabled animator once per frame, after the timelines have set their tracks.
 class AnimatorSystem final : public EngineSystem {
  public:
-  // Animators run at the start of the IK phase: every OnAnimate hook (timelines included, whatever order
-  // the systems were added in) has run by then, and this system is added before the full-body IK solvers.
-  void OnSolveIk() override;
+  // In the animation phase after the timelines, before the full-body IK phase.
+  SystemOrder order() const override { return SystemOrder::Animator; }
+  void OnAnimate() override;
 
  private:
   std::vector<Ref<Animator>> _animators;

@@ -42,6 +42,7 @@ class AudioOutput {
 class AudioSystem final : public EngineSystem {
  public:
   ~AudioSystem() override;
+  SystemOrder order() const override { return SystemOrder::Audio; }
   void OnEndOfFrame() override;
   void OnPause(bool paused) override;
 };

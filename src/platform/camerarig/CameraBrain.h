@@ -103,6 +103,7 @@ class CameraBrain final : public Component {
 // Updates the brains in automatic mode after the late update.
 class CameraRigSystem final : public EngineSystem {
  public:
+  SystemOrder order() const override { return SystemOrder::CameraRig; }
   void OnAfterLateUpdate() override;
 
  private:

@@ -1,5 +1,6 @@
 #include "platform/core/Application.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "platform/core/Log.h"
@@ -43,12 +44,16 @@ float Application::NextUnscaledDelta() {
 
 void Application::Frame() {
   Scene& scene = *_scene;
+  // 1. Platform events: work handed to the main thread, log lines of other threads, then the systems'
+  //    frame start (SDL events, input state, UI delivery), so every hook below sees this frame's input.
   MainThread::Drain();
   Log::DeliverPending();
-  for (auto& s : _systems) s->OnFrameStart();
+  RunPhase(&EngineSystem::OnFrameStart);
 
+  // 2. Time: the unscaled delta (real clock or fixed), the game delta, the frame count.
   Time::BeginFrame(NextUnscaledDelta());
 
+  // 3. Fixed steps while the game-time accumulator holds one: FixedUpdate hooks, then physics.
   _fixedAccumulator += Time::deltaTime();
   int steps = 0;
   // A step is due when the accumulator holds it up to float rounding: five frames of 0.025 s make 0.125 s,
@@ -59,25 +64,42 @@ void Application::Frame() {
     scene.RunPendingStarts();
     Time::BeginFixedStep();
     scene.FixedUpdate();
-    for (auto& s : _systems) s->OnFixedStep();
+    RunPhase(&EngineSystem::OnFixedStep);
     Time::EndFixedStep();
   }
   if (steps == kMaxFixedStepsPerFrame) _fixedAccumulator = 0.0;
 
+  // 4. Update hooks, then the engine scheduler's routines.
   scene.RunPendingStarts();
   scene.Update();
   scene.StepCoroutines();
 
-  for (auto& s : _systems) s->OnAnimate();
-  for (auto& s : _systems) s->OnSolveIk();
+  // 5. Animation: timelines set their tracks, then animators pose and run their IK pass.
+  RunPhase(&EngineSystem::OnAnimate);
+  // 6. Full-body IK on the animated pose.
+  RunPhase(&EngineSystem::OnSolveIk);
 
+  // 7. LateUpdate hooks, then camera brains in automatic mode.
   scene.RunPendingStarts();
   scene.LateUpdate();
-  for (auto& s : _systems) s->OnAfterLateUpdate();
+  RunPhase(&EngineSystem::OnAfterLateUpdate);
 
-  for (auto& s : _systems) s->OnRender();
-  for (auto& s : _systems) s->OnEndOfFrame();
+  // 8. Render, the end-of-frame hooks (audio, SDK timers, saving), end-of-frame routines and deferred
+  //    destruction.
+  RunPhase(&EngineSystem::OnRender);
+  RunPhase(&EngineSystem::OnEndOfFrame);
   scene.EndOfFrame();
+}
+
+void Application::Insert(std::unique_ptr<EngineSystem> system) {
+  const SystemOrder order = system->order();
+  const auto at = std::upper_bound(_systems.begin(), _systems.end(), order,
+                                   [](SystemOrder o, const auto& s) { return o < s->order(); });
+  _systems.insert(at, std::move(system));
+}
+
+void Application::RunPhase(void (EngineSystem::*hook)()) {
+  for (auto& s : _systems) (s.get()->*hook)();
 }
 
 int Application::Run(const RunLimits& limits) {
@@ -87,7 +109,14 @@ int Application::Run(const RunLimits& limits) {
   while (!_quit) {
     if (limits.frames && frames >= *limits.frames) break;
     if (limits.seconds && Time::unscaledTime() - startTime >= *limits.seconds) break;
-    Frame();
+    // Component hooks and routines are guarded where they are called; what escapes a frame is a fault of an
+    // engine system, and the run ends with it rather than going on in an unknown state.
+    try {
+      Frame();
+    } catch (...) {
+      EndWithFailure();
+      break;
+    }
     ++frames;
     if (_targetFrameRate > 0) {
       nextFrame += std::chrono::nanoseconds(1'000'000'000 / _targetFrameRate);
@@ -100,6 +129,22 @@ int Application::Run(const RunLimits& limits) {
     }
   }
   return _exitStatus;
+}
+
+void Application::EndWithFailure() {
+  std::string what = "unknown exception";
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    Log::Exception(e, "a frame");
+    what = e.what();
+  } catch (...) {
+    Log::Exception("unknown exception in a frame", Log::CaptureStackTrace());
+  }
+  // A failure is reported as one even when a quit was already asked for in this frame.
+  _quit = true;
+  _exitStatus = 1;
+  _exitReason = "the frame failed: " + what;
 }
 
 void Application::Quit(int status, std::string reason) {

@@ -11,24 +11,41 @@
 
 namespace platform {
 
-// An engine service that takes part in the frame (window and input, physics, animation, IK, cameras,
-// rendering). Systems run in the order they were added, inside the phase their hook names.
+// Where a system stands inside each phase of the frame it takes part in. Systems run in this order whatever
+// order they were added in; only systems of the same order (the program's own) keep the order of adding.
+enum class SystemOrder : std::uint8_t {
+  Window,      // the SDL event pump: window events, touches, mouse and keys
+  Input,       // this frame's input state, from those events
+  Ui,          // UI press, release, click and drag, on that input state
+  Physics,     // the physics step, then trigger and collision callbacks
+  Timeline,    // timelines advance and set their tracks...
+  Animator,    // ...before animators pose from them and run their IK pass
+  FullBodyIk,  // full-body solvers on the animated pose
+  CameraRig,   // camera brains, after LateUpdate has moved what they follow
+  Render,
+  Audio,
+  Sdk,      // the desktop SDKs' timers and callbacks
+  Program,  // the program's own systems (scripted input, saving, progress, run limits)
+};
+
+// An engine service that takes part in the frame through the hooks below, one hook a phase, at the place
+// its order() names. Application::Frame lists the phases in the order they run.
 class EngineSystem {
  public:
   virtual ~EngineSystem() = default;
-  virtual void OnFrameStart() {}       // platform events; input and UI delivery
-  virtual void OnFixedStep() {}        // after the FixedUpdate hooks: physics step, then contacts
-  virtual void OnAnimate() {}          // timelines, animators and their IK pass
-  virtual void OnSolveIk() {}          // full-body IK on the animated pose
+  virtual SystemOrder order() const { return SystemOrder::Program; }
+
+  virtual void OnFrameStart() {}  // platform events: window, input, UI delivery
+  virtual void OnFixedStep() {}   // after the FixedUpdate hooks of a fixed step: physics, then contacts
+  virtual void OnAnimate() {}     // after Update and routines: timelines, then animators with their IK pass
+  virtual void OnSolveIk() {}     // full-body IK on the animated pose
   virtual void OnAfterLateUpdate() {}  // camera brains in automatic mode
   virtual void OnRender() {}
-  virtual void OnEndOfFrame() {}  // after end-of-frame routines, before deferred destruction
+  virtual void OnEndOfFrame() {}  // after rendering, before end-of-frame routines and deferred destruction
   virtual void OnPause(bool /*paused*/) {}
 };
 
-// The frame loop, identical for windowed and headless runs:
-// events, time, fixed steps (FixedUpdate, physics), Update and routines, animation, IK, LateUpdate and
-// cameras, render, end of frame (WaitForEndOfFrame routines, destruction).
+// The frame loop, identical for windowed and headless runs; Frame() names its steps in order.
 class Application {
  public:
   Application();
@@ -40,11 +57,12 @@ class Application {
 
   Scene& scene() { return *_scene; }
 
+  // Adds a system at the place its order() names.
   template <class T, class... Args>
   T& AddSystem(Args&&... args) {
     auto system = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *system;
-    _systems.push_back(std::move(system));
+    Insert(std::move(system));
     return ref;
   }
   template <class T>
@@ -69,7 +87,8 @@ class Application {
     std::optional<std::int64_t> frames;
     std::optional<double> seconds;  // unscaled seconds of game clock
   };
-  // Runs frames until Quit or a limit; returns the exit status.
+  // Runs frames until Quit or a limit; returns the exit status. An exception that escapes a frame (from an
+  // engine system: component hooks and routines are guarded) is logged and ends the run with status 1.
   int Run(const RunLimits& limits);
 
   void Quit(int status, std::string reason = {});
@@ -82,6 +101,11 @@ class Application {
 
  private:
   float NextUnscaledDelta();
+  void Insert(std::unique_ptr<EngineSystem> system);
+  // Logs the exception in flight and ends the run with status 1 and its message.
+  void EndWithFailure();
+  // Calls one phase's hook of every system, in system order.
+  void RunPhase(void (EngineSystem::*hook)());
 
   static Application* s_instance;
   std::unique_ptr<Scene> _scene;

@@ -115,6 +115,7 @@ class FullBodyBipedIK : public Component {
 // Runs every enabled solver whose animator posed its character in this frame.
 class FullBodyBipedIKSystem final : public EngineSystem {
  public:
+  SystemOrder order() const override { return SystemOrder::FullBodyIk; }
   void OnSolveIk() override;
 
  private:

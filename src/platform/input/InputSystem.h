@@ -11,6 +11,7 @@ class InputSystem final : public EngineSystem {
  public:
   InputSystem();
   ~InputSystem() override;
+  SystemOrder order() const override { return SystemOrder::Input; }
   void OnFrameStart() override;
   void OnPause(bool paused) override;
 

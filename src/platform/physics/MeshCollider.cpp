@@ -2,7 +2,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
-#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/internal/PhysicsWorld.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/MeshRenderer.h"
 

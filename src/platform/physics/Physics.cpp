@@ -5,7 +5,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/physics/PhysicsSystem.h"
-#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/internal/PhysicsWorld.h"
 
 namespace platform {
 

@@ -2,7 +2,7 @@
 
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
-#include "platform/physics/PhysicsWorld.h"
+#include "platform/physics/internal/PhysicsWorld.h"
 
 namespace platform {
 
@@ -42,6 +42,11 @@ PhysicsWorld* PhysicsSystem::WorldFor(Scene& scene) {
 PhysicsWorld* PhysicsSystem::ActiveWorld() {
   Scene* scene = Scene::active();
   return scene ? WorldFor(*scene) : nullptr;
+}
+
+PhysicsStats PhysicsSystem::ActiveStats() {
+  const PhysicsWorld* world = ActiveWorld();
+  return world ? world->stats() : PhysicsStats{};
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -10,6 +11,13 @@ namespace platform {
 class PhysicsWorld;
 class Scene;
 
+// What a world holds after its last step, for benchmarks and diagnostics.
+struct PhysicsStats {
+  std::size_t touchingPairs = 0;  // collider pairs in contact or overlapping
+  int manifolds = 0;              // contact manifolds of the narrow phase
+  int awakeBodies = 0;            // dynamic bodies that are not asleep
+};
+
 // Owns one physics world per scene and steps it in every fixed step: transforms into bodies, the Bullet
 // step of Time::fixedDeltaTime() game seconds, poses back into transforms, then trigger and collision
 // callbacks. Colliders and bodies of a scene take part only while a system is installed.
@@ -18,11 +26,14 @@ class PhysicsSystem final : public EngineSystem {
   PhysicsSystem();
   ~PhysicsSystem() override;
 
+  SystemOrder order() const override { return SystemOrder::Physics; }
   void OnFixedStep() override;
 
   // The world of `scene`, made on first use; null when no system is installed.
   static PhysicsWorld* WorldFor(Scene& scene);
   static PhysicsWorld* ActiveWorld();
+  // The active world's numbers; all zero without a system.
+  static PhysicsStats ActiveStats();
 
  private:
   struct Entry;

@@ -6,8 +6,8 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/render/Bounds.h"
-#include "platform/render/Ray.h"
+#include "platform/core/Bounds.h"
+#include "platform/core/Ray.h"
 
 namespace platform {
 

@@ -52,6 +52,10 @@ glm::mat4 Camera::projectionMatrix() const {
   return glm::perspectiveLH_NO(glm::radians(_fieldOfView), aspect(), nearPlane, farPlane);
 }
 
+Frustum Camera::frustum() const {
+  return Frustum::FromViewProjection(projectionMatrix() * worldToCameraMatrix());
+}
+
 Ray Camera::ScreenPointToRay(const glm::vec3& screenPoint) const {
   const glm::vec3 d = CameraSpaceDirection(*this, screenPoint);
   const Transform* t = transform();

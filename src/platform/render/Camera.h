@@ -5,8 +5,10 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/core/Bounds.h"
 #include "platform/core/Component.h"
-#include "platform/render/Ray.h"
+#include "platform/core/Frustum.h"
+#include "platform/core/Ray.h"
 
 namespace platform {
 
@@ -48,6 +50,10 @@ class Camera final : public Component {
   float aspect() const;
   glm::mat4 worldToCameraMatrix() const;
   glm::mat4 projectionMatrix() const;
+  // The view volume between the clip planes.
+  Frustum frustum() const;
+  // Whether a world-space box is at least partly inside the view volume (see Frustum::Intersects).
+  bool IsVisible(const Bounds& bounds) const { return frustum().Intersects(bounds); }
 
   // The ray from the near plane through a screen point (its z is ignored).
   Ray ScreenPointToRay(const glm::vec3& screenPoint) const;

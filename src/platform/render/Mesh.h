@@ -8,7 +8,7 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/render/Bounds.h"
+#include "platform/core/Bounds.h"
 #include "platform/resources/Asset.h"
 
 namespace platform {

@@ -7,7 +7,7 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/render/Rect.h"
+#include "platform/core/Rect.h"
 
 namespace platform {
 

@@ -23,7 +23,9 @@ class Window;
 // Draws every frame: the light's shadow map, each enabled camera (lowest depth first) into a target of the
 // Screen resolution times the active quality's render scale with its MSAA sample count, the resolve to a
 // Screen-sized image, the 2D overlay passes on top, an optional screenshot, and the image shown scaled in
-// the window. Needs the window's GL context for its whole life.
+// the window. Needs the window's GL context for its whole life. One class in several files: RenderSystem.cpp
+// (the frame, programs, the camera pass), RenderSystemTargets.cpp (render targets, resolve, screenshots),
+// RenderSystemShadows.cpp (the shadow pass) and RenderSystemOverlay.cpp (the overlay pass).
 class RenderSystem final : public EngineSystem {
  public:
   explicit RenderSystem(std::shared_ptr<Window> window);
@@ -31,6 +33,7 @@ class RenderSystem final : public EngineSystem {
   RenderSystem(const RenderSystem&) = delete;
   RenderSystem& operator=(const RenderSystem&) = delete;
 
+  SystemOrder order() const override { return SystemOrder::Render; }
   void OnRender() override;
 
   // Writes a PNG of frame `frame` (Time::frameCount()); frame 0 means the last frame rendered, written when

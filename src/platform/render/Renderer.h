@@ -6,8 +6,8 @@
 
 #include <glm/glm.hpp>
 
+#include "platform/core/Bounds.h"
 #include "platform/core/Component.h"
-#include "platform/render/Bounds.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
 #include "platform/resources/ContentReader.h"

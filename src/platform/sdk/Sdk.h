@@ -52,6 +52,7 @@ class Sdk {
 // Ticks the SDKs once per frame, at the end of the frame, on the real frame time.
 class SdkPump final : public EngineSystem {
  public:
+  SystemOrder order() const override { return SystemOrder::Sdk; }
   void OnEndOfFrame() override;
 };
 

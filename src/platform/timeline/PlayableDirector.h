@@ -142,6 +142,7 @@ class PlayableDirector final : public Component {
 // Advances every playing director in the animation phase, before the animators pose their bones.
 class TimelineSystem final : public EngineSystem {
  public:
+  SystemOrder order() const override { return SystemOrder::Timeline; }
   void OnAnimate() override;
 
  private:

@@ -3,7 +3,7 @@
 #include <glm/glm.hpp>
 
 #include "platform/core/Component.h"
-#include "platform/render/Rect.h"
+#include "platform/core/Rect.h"
 #include "platform/resources/ContentReader.h"
 
 namespace platform {

@@ -4,7 +4,7 @@
 
 #include <glm/glm.hpp>
 
-#include "platform/render/Rect.h"
+#include "platform/core/Rect.h"
 #include "platform/render/Texture.h"
 #include "platform/resources/Asset.h"
 

@@ -18,6 +18,7 @@ class UiSystem final : public EngineSystem {
   ~UiSystem() override;
   EventSystem& eventSystem() { return _events; }
 
+  SystemOrder order() const override { return SystemOrder::Ui; }
   void OnFrameStart() override;
 
   // Lays out every canvas and appends its quads (what the overlay pass does).

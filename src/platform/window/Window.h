@@ -80,6 +80,7 @@ class WindowEvents {
 class WindowSystem final : public EngineSystem {
  public:
   explicit WindowSystem(std::shared_ptr<Window> window) : _window(std::move(window)) {}
+  SystemOrder order() const override { return SystemOrder::Window; }
   void OnFrameStart() override;
 
  private:

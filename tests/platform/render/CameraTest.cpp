@@ -72,6 +72,38 @@ TEST_F(CameraTest, RaysPassThroughProjectedPoints) {
   }
 }
 
+// Boxes wholly beyond one clip plane are out of view; boxes across a plane, or around the camera, are in.
+TEST_F(CameraTest, IsVisibleKeepsBoxesThatReachIntoTheViewVolume) {
+  const struct {
+    glm::vec3 center;
+    float size;
+    bool visible;
+  } cases[] = {
+      {{0.f, 0.f, 10.f}, 1.f, true},     // straight ahead
+      {{0.f, 0.f, -5.f}, 1.f, false},    // behind
+      {{0.f, 0.f, -0.3f}, 1.f, false},   // just short of the near plane at 0.3
+      {{0.f, 0.f, 0.f}, 1.f, true},      // across the near plane
+      {{0.f, 0.f, 1001.f}, 1.f, false},  // past the far plane at 1000
+      {{0.f, 0.f, 1000.4f}, 1.f, true},  // across the far plane
+      {{3.f, 0.f, 10.f}, 1.f, true},     // across the right edge (2.66 m off the axis at 10 m)
+      {{3.6f, 0.f, 10.f}, 1.f, false},   // right of it
+      {{0.f, 6.4f, 10.f}, 1.f, true},    // across the top edge (5.77 m up at 10 m)
+      {{0.f, 7.f, 10.f}, 1.f, false},    // above it
+      {{0.f, 0.f, 0.f}, 100.f, true},    // around the camera
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(camera->IsVisible(Bounds(c.center, glm::vec3(c.size))), c.visible)
+        << c.center.x << ", " << c.center.y << ", " << c.center.z;
+  }
+  // The volume turns with the camera.
+  camera->transform()->SetRotation(math::Euler({0.f, 180.f, 0.f}));
+  EXPECT_TRUE(camera->IsVisible(Bounds({0.f, 0.f, -10.f}, glm::vec3(1.f))));
+  EXPECT_FALSE(camera->IsVisible(Bounds({0.f, 0.f, 10.f}, glm::vec3(1.f))));
+  // A degenerate matrix has no volume to test against: nothing is culled.
+  EXPECT_TRUE(
+      Frustum::FromViewProjection(glm::mat4(0.f)).Intersects(Bounds({0.f, 0.f, -10.f}, glm::vec3(1.f))));
+}
+
 TEST_F(CameraTest, MainPrefersTheTaggedEnabledCamera) {
   Camera* other = GameObject::Create("Other")->AddComponent<Camera>();
   EXPECT_EQ(Camera::main(), camera);

@@ -1,9 +1,11 @@
 #pragma once
 
-// Engine side of the physics module; includes Bullet, so only the physics folder includes this header.
+// Internal to the physics module: this header includes Bullet, so nothing outside src/platform/physics may
+// include it; the rest of the engine and the game use the component headers and Physics.h.
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -13,6 +15,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
+#include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/PhysicsTypes.h"
 
 namespace platform {
@@ -41,6 +44,12 @@ inline btTransform ToBt(const glm::vec3& p, const glm::quat& q) {
 bool IsFinite(const glm::vec3& v);
 bool IsFinite(const glm::quat& q);
 
+struct PhysicsLink;
+// The engine side of a Bullet object (its user pointer); null for an object the engine did not make.
+const PhysicsLink* LinkOf(const btCollisionObject* object);
+// The component's object name in quotes, for log lines.
+std::string NameOf(const Component& component);
+
 // What a Bullet collision object stands for (its user pointer).
 struct PhysicsLink {
   Rigidbody* body = nullptr;     // the body it moves with; null for a static collider
@@ -50,7 +59,10 @@ struct PhysicsLink {
 };
 
 // One Bullet world for one scene, with the engine's colliders, bodies and joints mirrored into it and the
-// contact bookkeeping that turns manifolds into enter, stay and exit callbacks.
+// contact bookkeeping that turns manifolds into enter, stay and exit callbacks. One class in several files:
+// PhysicsWorld.cpp (set-up, registration, pairing rules, the step), PhysicsWorldBodies.cpp (colliders and
+// bodies kept in step with components and transforms, poses written back), PhysicsWorldJoints.cpp,
+// PhysicsWorldContacts.cpp (trigger sweeps, contact pairs, callbacks) and PhysicsWorldRaycast.cpp.
 class PhysicsWorld {
  public:
   explicit PhysicsWorld(Scene& scene);
@@ -80,7 +92,7 @@ class PhysicsWorld {
   void TriggerChanged(Collider& collider);
   void BodyChanged(Rigidbody& body);
 
-  std::size_t contactPairCount() const { return _pairs.size(); }
+  PhysicsStats stats() const;
   bool associationDirty() const { return _associationDirty; }
 
  private:

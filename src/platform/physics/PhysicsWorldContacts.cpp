@@ -1,0 +1,233 @@
+#include "platform/physics/internal/PhysicsWorld.h"
+
+#include <algorithm>
+#include <string>
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Transform.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
+
+namespace platform {
+
+// Collects every trigger a fast mover passed through in one step.
+struct PhysicsWorld::SweepCallback final : btCollisionWorld::ConvexResultCallback {
+  SweepCallback(PhysicsWorld& world, const btCollisionObject& self, Collider& mover)
+      : world(world), self(self), mover(mover) {
+    m_collisionFilterGroup = self.getBroadphaseHandle()->m_collisionFilterGroup;
+    m_collisionFilterMask = self.getBroadphaseHandle()->m_collisionFilterMask;
+  }
+  bool needsCollision(btBroadphaseProxy* proxy) const override {
+    const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    return other != &self && ConvexResultCallback::needsCollision(proxy) && PairAllowed(self, *other);
+  }
+  btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result,
+                           bool /*normalInWorldSpace*/) override {
+    const PhysicsLink* link = LinkOf(result.m_hitCollisionObject);
+    Collider* hit =
+        link ? link->ColliderAt(result.m_localShapeInfo ? result.m_localShapeInfo->m_triangleIndex : -1)
+             : nullptr;
+    if (hit && hit != &mover && (hit->isTrigger() || mover.isTrigger())) {
+      world.AddRaw(mover, *hit, true, nullptr, false);
+    }
+    return m_closestHitFraction;  // keep looking: every trigger on the way counts
+  }
+  PhysicsWorld& world;
+  const btCollisionObject& self;
+  Collider& mover;
+};
+
+// ---- contacts ----
+
+void PhysicsWorld::SweepMovers() {
+  for (const Sweep& s : _sweeps) {
+    Rigidbody& b = *s.body;
+    if (b._world != this || !b._inWorld) continue;
+    const float distance = (s.to.getOrigin() - s.from.getOrigin()).length();
+    if (!(distance > 0.5f * std::max(b._innerRadius, 1e-3f))) continue;
+    const btTransform toPose = Principal(b).inverse();
+    for (Collider* c : b._colliders) {
+      if (!c->_shape || !c->_shape->isConvex()) continue;
+      const btCollisionObject& self = c->_object ? *c->_object : *b._body;
+      if (!self.getBroadphaseHandle()) continue;
+      const btTransform local = toPose * ShapeLocal(*c);
+      SweepCallback callback(*this, self, *c);
+      _dynamics->convexSweepTest(static_cast<const btConvexShape*>(c->_shape.get()), s.from * local,
+                                 s.to * local, callback);
+    }
+  }
+  _sweeps.clear();
+}
+
+void PhysicsWorld::AddRaw(Collider& first, Collider& second, bool trigger, const btManifoldPoint* point,
+                          bool swapped) {
+  Raw raw{first.instanceId(), second.instanceId(), &first, &second, trigger, point != nullptr, {}};
+  if (point) {
+    raw.contact.point = (ToGlm(point->getPositionWorldOnA()) + ToGlm(point->getPositionWorldOnB())) * 0.5f;
+    raw.contact.normalOnSecond = ToGlm(point->m_normalWorldOnB) * (swapped ? -1.f : 1.f);
+    raw.contact.separation = point->getDistance();
+    raw.contact.impulse = point->getAppliedImpulse();
+  }
+  if (raw.a > raw.b) {
+    std::swap(raw.a, raw.b);
+    std::swap(raw.first, raw.second);
+    raw.contact.normalOnSecond = -raw.contact.normalOnSecond;
+  }
+  _raws.push_back(raw);
+}
+
+void PhysicsWorld::CollectContacts() {
+  const int manifolds = _dispatcher->getNumManifolds();
+  for (int i = 0; i < manifolds; ++i) {
+    btPersistentManifold* m = _dispatcher->getManifoldByIndexInternal(i);
+    const int points = m->getNumContacts();
+    if (points == 0) continue;
+    const PhysicsLink* l0 = LinkOf(m->getBody0());
+    const PhysicsLink* l1 = LinkOf(m->getBody1());
+    if (!l0 || !l1) continue;
+    for (int k = 0; k < points; ++k) {
+      const btManifoldPoint& pt = m->getContactPoint(k);
+      Collider* c0 = l0->ColliderAt(pt.m_index0);
+      Collider* c1 = l1->ColliderAt(pt.m_index1);
+      if (!c0 || !c1 || c0 == c1) continue;
+      const bool trigger = c0->_isTrigger || c1->_isTrigger;
+      if (pt.getDistance() > (trigger ? 0.f : Physics::kContactOffset)) continue;
+      AddRaw(*c0, *c1, trigger, trigger ? nullptr : &pt, false);
+    }
+    // Bullet keeps contact points from earlier steps while they drift along the normal, so a collider that
+    // passed through a trigger would stay "inside" it. Triggers have no response to warm-start: their
+    // points are dropped and found afresh in the next step, unless nothing of the pair moves (asleep).
+    const int flags = m->getBody0()->getCollisionFlags() | m->getBody1()->getCollisionFlags();
+    if ((flags & btCollisionObject::CF_NO_CONTACT_RESPONSE) &&
+        (m->getBody0()->isActive() || m->getBody1()->isActive())) {
+      m->clearManifold();
+    }
+  }
+  std::sort(_raws.begin(), _raws.end(),
+            [](const Raw& x, const Raw& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
+  _found.clear();
+  _contacts.clear();
+  for (const Raw& r : _raws) {
+    if (_found.empty() || _found.back().a != r.a || _found.back().b != r.b) {
+      const auto at = static_cast<std::uint32_t>(_contacts.size());
+      _found.push_back({r.a, r.b, r.first, r.second, r.trigger, at, at});
+    }
+    if (r.hasContact) {
+      _contacts.push_back(r.contact);
+      _found.back().contactEnd = static_cast<std::uint32_t>(_contacts.size());
+    }
+  }
+  _raws.clear();
+
+  // Enter for new pairs, stay for kept ones, exit for lost ones.
+  _events.clear();
+  std::size_t i = 0, k = 0;
+  auto event = [this](EventKind kind, const Pair& p) {
+    _events.push_back({kind, p.trigger, p.first, p.second, p.contactBegin, p.contactEnd});
+  };
+  while (i < _pairs.size() || k < _found.size()) {
+    if (k == _found.size() ||
+        (i < _pairs.size() &&
+         (_pairs[i].a < _found[k].a || (_pairs[i].a == _found[k].a && _pairs[i].b < _found[k].b)))) {
+      Pair lost = _pairs[i++];
+      lost.contactBegin = lost.contactEnd = 0;
+      event(EventKind::Exit, lost);
+    } else if (i == _pairs.size() || _found[k].a != _pairs[i].a || _found[k].b != _pairs[i].b) {
+      event(EventKind::Enter, _found[k++]);
+    } else {
+      event(EventKind::Stay, _found[k++]);
+      ++i;
+    }
+  }
+  _pairs.swap(_found);
+}
+
+void PhysicsWorld::Purge(std::uint64_t id) {
+  std::erase_if(_pairs, [id](const Pair& p) { return p.a == id || p.b == id; });
+}
+
+namespace {
+
+template <class Hook>
+void Call(Component& c, const char* where, Hook&& hook) {
+  try {
+    hook(c);
+  } catch (const std::exception& e) {
+    Log::Exception(e, std::string(where) + " on " + NameOf(c));
+  } catch (...) {
+    Log::Exception("unknown exception in " + std::string(where) + " on " + NameOf(c),
+                   Log::CaptureStackTrace());
+  }
+}
+
+const char* HookName(bool trigger, int kind) {
+  static const char* const names[2][3] = {{"OnCollisionEnter", "OnCollisionStay", "OnCollisionExit"},
+                                          {"OnTriggerEnter", "OnTriggerStay", "OnTriggerExit"}};
+  return names[trigger ? 1 : 0][kind];
+}
+
+}  // namespace
+
+void PhysicsWorld::Deliver() {
+  for (const Event& e : _events) {
+    for (int side = 0; side < 2; ++side) {
+      const Ref<Collider>& selfRef = side == 0 ? e.first : e.second;
+      const Ref<Collider>& otherRef = side == 0 ? e.second : e.first;
+      Collider* self = selfRef.get();
+      Collider* other = otherRef.get();
+      // A collider switched off by an earlier callback has forgotten its contacts.
+      if (!self || !other || self->_world != this || other->_world != this) continue;
+      _receivers.clear();
+      GameObject* go = self->gameObject();
+      for (const auto& c : go->components()) {
+        if (c.get() != go->transform()) _receivers.emplace_back(c.get());
+      }
+      if (Rigidbody* body = self->_attached; body && body->gameObject() != go) {
+        for (const auto& c : body->gameObject()->components()) {
+          if (c.get() != body->transform()) _receivers.emplace_back(c.get());
+        }
+      }
+      Collision& collision = _collision;
+      collision.contacts.clear();
+      collision.impulse = glm::vec3(0.f);
+      if (!e.trigger) {
+        collision.collider = other;
+        collision.rigidbody = other->_attached;
+        collision.gameObject = other->gameObject();
+        collision.transform = other->transform();
+        const glm::vec3 selfVelocity = self->_attached ? self->_attached->velocity() : glm::vec3(0.f);
+        const glm::vec3 otherVelocity = other->_attached ? other->_attached->velocity() : glm::vec3(0.f);
+        collision.relativeVelocity = otherVelocity - selfVelocity;
+        const float sign = side == 0 ? 1.f : -1.f;  // normals are kept on the second collider
+        for (std::uint32_t k = e.contactBegin; k < e.contactEnd; ++k) {
+          const Contact& ct = _contacts[k];
+          collision.contacts.push_back({ct.point, ct.normalOnSecond * sign, ct.separation, self, other});
+          collision.impulse += ct.normalOnSecond * sign * ct.impulse;
+        }
+      }
+      const int kind = static_cast<int>(e.kind);
+      const char* where = HookName(e.trigger, kind);
+      for (const Ref<Component>& ref : _receivers) {
+        Component* c = ref.get();
+        other = otherRef.get();
+        if (!c || !other || !c->enabled() || !c->gameObject()->activeInHierarchy()) continue;
+        Call(*c, where, [&](Component& target) {
+          if (e.trigger) {
+            if (kind == 0) target.OnTriggerEnter(*other);
+            if (kind == 1) target.OnTriggerStay(*other);
+            if (kind == 2) target.OnTriggerExit(*other);
+          } else {
+            if (kind == 0) target.OnCollisionEnter(collision);
+            if (kind == 1) target.OnCollisionStay(collision);
+            if (kind == 2) target.OnCollisionExit(collision);
+          }
+        });
+      }
+    }
+  }
+  _events.clear();
+}
+
+}  // namespace platform
