@@ -5,7 +5,7 @@
 #include <locale>
 
 #include "app/modules/Modules.h"
-#include "core/GameManager.h"
+#include "flow/GameManager.h"
 #include "level/Level.h"
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"

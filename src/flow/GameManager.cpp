@@ -1,8 +1,8 @@
-#include "core/GameManager.h"
+#include "flow/GameManager.h"
 
 #include <stdexcept>
 
-#include "core/LevelManager.h"
+#include "flow/LevelManager.h"
 #include "level/EffectManager.h"
 #include "level/Level.h"
 #include "platform/core/Application.h"

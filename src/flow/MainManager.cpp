@@ -1,9 +1,9 @@
-#include "core/MainManager.h"
+#include "flow/MainManager.h"
 
 #include <clocale>
 #include <locale>
 
-#include "core/GameManager.h"
+#include "flow/GameManager.h"
 #include "platform/core/Log.h"
 #include "services/SystemService.h"
 

@@ -1,23 +1,19 @@
 #include <gtest/gtest.h>
 
-#include "core/GameManager.h"
 #include "core/GameTypes.h"
-#include "core/LevelManager.h"
-#include "core/MainManager.h"
-#include "level/EffectManager.h"
+#include "flow/FlowTypes.h"
+#include "flow/GameManager.h"
+#include "flow/LevelManager.h"
+#include "flow/MainManager.h"
 #include "level/Level.h"
+#include "level/LevelTypes.h"
 #include "platform/core/GameObject.h"
 #include "platform/io/PersistentData.h"
-#include "platform/resources/ComponentRegistry.h"
 #include "platform/resources/Resources.h"
 #include "platform/resources/Template.h"
-#include "presentation/CameraManager.h"
-#include "presentation/DebugManager.h"
-#include "presentation/UiManager.h"
-#include "services/SystemService.h"
+#include "presentation/PresentationTypes.h"
+#include "services/ServiceTypes.h"
 #include "support/SceneFixture.h"
-
-using platform::ComponentRegistry;
 
 namespace {
 
@@ -27,12 +23,10 @@ class SpineTest : public test::SceneTest {
   void SetUp() override {
     SceneTest::SetUp();
     RegisterCoreTypes();
-    ComponentRegistry::Register<Level>("Level");
-    ComponentRegistry::Register<EffectManager>("EffectManager");
-    ComponentRegistry::Register<CameraManager>("CameraManager");
-    ComponentRegistry::Register<UiManager>("UiManager");
-    ComponentRegistry::Register<DebugManager>("DebugManager");
-    ComponentRegistry::Register<Vorlan::HyperCasual::SystemService>("SystemService");
+    RegisterServicesTypes();
+    RegisterPresentationTypes();
+    RegisterLevelTypes();
+    RegisterFlowTypes();
     platform::PersistentData::SetPath(data.path());
     platform::Resources::SetContentRoot(content.path());
     content.Write(

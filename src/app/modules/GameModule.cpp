@@ -1,26 +1,22 @@
 #include "app/modules/Modules.h"
 
 #include "core/GameTypes.h"
-#include "level/EffectManager.h"
-#include "level/Level.h"
-#include "math/LineGenerator.h"
-#include "platform/core/Application.h"
-#include "platform/resources/ComponentRegistry.h"
-#include "platform/timeline/TimelineTargets.h"
-#include "presentation/CameraManager.h"
-#include "presentation/DebugManager.h"
-#include "presentation/UiManager.h"
-#include "services/SystemService.h"
+#include "flow/FlowTypes.h"
+#include "input/InputTypes.h"
+#include "level/LevelTypes.h"
+#include "math/MathTypes.h"
+#include "presentation/PresentationTypes.h"
+#include "services/ServiceTypes.h"
+#include "sound/SoundTypes.h"
 
+// Every game folder names its own types, lowest layer first.
 void InstallGame(platform::Application& /*app*/, const AppOptions& /*options*/) {
-  using platform::ComponentRegistry;
   RegisterCoreTypes();
-  ComponentRegistry::Register<Level>("Level");
-  ComponentRegistry::Register<LineGenerator>("LineGenerator");
-  platform::TimelineTargets::Register<Level>("Level");
-  ComponentRegistry::Register<EffectManager>("EffectManager");
-  ComponentRegistry::Register<CameraManager>("CameraManager");
-  ComponentRegistry::Register<UiManager>("UiManager");
-  ComponentRegistry::Register<DebugManager>("DebugManager");
-  ComponentRegistry::Register<Vorlan::HyperCasual::SystemService>("SystemService");
+  RegisterInputTypes();
+  RegisterSoundTypes();
+  RegisterMathTypes();
+  RegisterServicesTypes();
+  RegisterPresentationTypes();
+  RegisterLevelTypes();
+  RegisterFlowTypes();
 }

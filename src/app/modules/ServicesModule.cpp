@@ -24,9 +24,8 @@
 #include "platform/sdk/SdkOverlay.h"
 #include "platform/ui/RectTransform.h"
 #include "presentation/DebugManager.h"
-#include "presentation/DebugMenuBase.h"
 #include "services/AdKeys.h"
-#include "services/ServiceTypes.h"
+#include "services/DebugMenuBase.h"
 
 #ifndef SLOWSTRIKE_VERSION
 #define SLOWSTRIKE_VERSION "unknown"
@@ -188,5 +187,4 @@ void InstallServices(platform::Application& app, const AppOptions& options) {
 
   DebugManager::SetDevelopmentBuild(options.dev);
   if (options.dev) DevInputScript::InstallFrom(app, platform::PersistentData::path() / "dev_input.json");
-  RegisterServiceTypes();
 }
