@@ -5,6 +5,7 @@
 #include <locale>
 
 #include "app/modules/Modules.h"
+#include "flow/BootScene.h"
 #include "flow/GameManager.h"
 #include "level/Level.h"
 #include "platform/core/Application.h"
@@ -94,7 +95,7 @@ int RunGame(const AppOptions& options) {
     return 1;
   }
   try {
-    boot->Instantiate();
+    InstantiateBootScene(*boot);
   } catch (const std::exception& e) {
     Log::Error(e.what());
     return 1;

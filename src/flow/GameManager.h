@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "core/Data.h"
 #include "platform/core/Component.h"
@@ -25,6 +26,8 @@ class GameManager final : public platform::Component {
   void ManualLateUpdate(Data& data);
 
   Data& data() const { return *_data; }
+  // The fields the boot scene leaves empty, of those it must set; checked when the scene is built.
+  std::vector<const char*> UnsetReferences() const;
   CameraManager* camera() const;
   LevelManager* level() const;
 

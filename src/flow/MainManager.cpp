@@ -11,6 +11,13 @@ void MainManager::Describe(platform::FieldSet<MainManager>& fields) {
   fields.Field("_system", &MainManager::_system).Field("_game", &MainManager::_game);
 }
 
+std::vector<const char*> MainManager::UnsetReferences() const {
+  std::vector<const char*> unset;
+  if (!_system) unset.push_back("_system");
+  if (!_game) unset.push_back("_game");
+  return unset;
+}
+
 void MainManager::OnEnable() {
   // Numbers are formatted and parsed the same way whatever the device's language.
   std::setlocale(LC_ALL, "C");
@@ -32,8 +39,6 @@ Routine MainManager::CoInitialize() {
   entry.index = 0;
   entry.prefix = "df";
   entry.values = _data->user->tests;
-  if (!_system) throw std::logic_error("MainManager: the boot scene does not set _system");
-  if (!_game) throw std::logic_error("MainManager: the boot scene does not set _game");
   _system->ManualStart({entry}, {});
   _game->Initialize(_data);
   co_yield nullptr;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/GameTypes.h"
+#include "flow/BootScene.h"
 #include "flow/FlowTypes.h"
 #include "flow/GameManager.h"
 #include "flow/LevelManager.h"
@@ -55,7 +56,7 @@ class SpineTest : public test::SceneTest {
 
   MainManager* Boot() {
     auto boot = platform::Resources::Load<platform::Template>("Boot");
-    return boot->Instantiate()->transform()->Find("Main")->gameObject()->GetComponent<MainManager>();
+    return InstantiateBootScene(*boot)->transform()->Find("Main")->gameObject()->GetComponent<MainManager>();
   }
   std::string Saved() const { return data.Read("SaveData/UserData/user_data.txt"); }
 
@@ -131,6 +132,34 @@ TEST_F(SpineTest, LevelNumbersWrapAndWhitePlayersGetOnlyWhiteLevels) {
   levels->Initialize(white);
   EXPECT_EQ(levels->levelList().names, (std::vector<std::string>{"white_a", "white_b"}));
   EXPECT_EQ(levels->GetLevelName(3), "white_b");
+}
+
+TEST_F(SpineTest, AnUnwiredManagerStopsTheBootSceneBeforeItStarts) {
+  const std::string wired = content.Read("Boot.json");
+  struct Case {
+    const char* set;
+    const char* unset;
+    const char* problem;
+  };
+  for (const Case& c :
+       {Case{R"("_system": "System", )", "", "Boot/Main: MainManager does not set _system"},
+        Case{R"(, "_game": "Game")", "", "Boot/Main: MainManager does not set _game"},
+        Case{R"("_ui": "Ui")", R"("_ui": null)", "Boot/Game: GameManager does not set _ui"}}) {
+    std::string boot = wired;
+    boot.replace(boot.find(c.set), std::string(c.set).size(), c.unset);
+    content.Write("Boot.json", boot);
+    platform::Resources::UnloadAll();
+    log.Clear();
+    try {
+      Boot();
+      ADD_FAILURE() << "no error for " << c.problem;
+    } catch (const platform::ContentError& e) {
+      EXPECT_NE(std::string(e.what()).find("Boot.json: " + std::string(c.problem)), std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(app->scene().objectCount(), 0u) << c.problem;
+    EXPECT_FALSE(log.Contains("[MainManager.CoInitialize]")) << "no start-up hook ran";
+  }
 }
 
 TEST_F(SpineTest, AnUnplayableLevelListStopsTheProgramWithItsReason) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/modules/Modules.h"
+#include "flow/BootScene.h"
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -39,7 +40,8 @@ int main(int argc, char** argv) {
     if (type == LogType::Error || type == LogType::Exception) ++errors;
   });
 
-  // Templates are built under an inactive parent: every field and reference is checked, no hook runs.
+  // Templates are built under an inactive parent: every field and reference is checked, and the flow
+  // managers' wiring, while no hook runs.
   GameObject* sandbox = GameObject::Create("content_check");
   sandbox->SetActive(false);
   std::vector<fs::path> files;
@@ -59,7 +61,7 @@ int main(int argc, char** argv) {
     }
     if (auto t = std::dynamic_pointer_cast<Template>(asset)) {
       try {
-        t->Instantiate(sandbox->transform());
+        CheckFlowWiring(*t->Instantiate(sandbox->transform()), t->file());
       } catch (const std::exception& e) {
         ++errors;
         std::fprintf(stderr, "content_check: %s\n", e.what());
