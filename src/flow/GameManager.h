@@ -21,8 +21,6 @@ class GameManager final : public platform::Component {
   void StartGame(Vorlan::HyperCasual::SystemService* system);
   // One attempt at the current level.
   Routine CoStartLevel();
-  void UpdateEvent() {}
-  void ManualUpdate() {}
   void ManualLateUpdate(Data& data);
 
   Data& data() const { return *_data; }

@@ -55,12 +55,7 @@ Routine MainManager::CoStartGame() {
 }
 
 void MainManager::Update() {
-  if (!_data) return;
-  if (!_data->process->initialize) {
-    _game->UpdateEvent();
-    _game->ManualUpdate();
-  }
-  if (_coroutine) _coroutine->MoveNext();
+  if (_data && _coroutine) _coroutine->MoveNext();
 }
 
 void MainManager::LateUpdate() {
