@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <locale>
 
+#include "app/Autoplay.h"
 #include "app/modules/Modules.h"
 #include "flow/BootScene.h"
 #include "flow/GameManager.h"
@@ -83,6 +84,7 @@ int RunGame(const AppOptions& options) {
   InstallAllModules(app, options);
   app.AddSystem<PreferenceSaver>();
   if (options.levels) app.AddSystem<AttemptLimit>(*options.levels);
+  if (!options.autoplay.empty()) InstallAutoplay(app, options.autoplay);
   if (options.headless) {
     app.AddSystem<ProgressReporter>();
     // On the real clock a headless run keeps a phone's pace; with --fixed-dt it simulates as fast as it can.

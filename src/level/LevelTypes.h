@@ -1,5 +1,5 @@
 #pragma once
 
-// Registers the level's component types with the content loader, and the ones timelines may drive with
-// the timeline targets.
+// Registers the component types of level play (controller, fighter, handles, enemies, trails) and the
+// level's timeline entry points with the content loader.
 void RegisterLevelTypes();

@@ -411,6 +411,10 @@ void SystemService::SetEnableFpsView(bool enabled) {
   }
 }
 
+Vorlan::SoundManager* SystemService::SoundManager() const {
+  return soundManager.get();
+}
+
 // --- resolution
 // ----------------------------------------------------------------------------------------------
 

@@ -37,9 +37,9 @@ TEST(SpineEndToEnd, AShortHeadlessRunWritesTheSaveAndLogsStartUpInOrder) {
 
 TEST(SpineEndToEnd, TwoLevelsPlayedToTheirTimelinesEndAreBookedAndReported) {
   test::TempDir data;
-  const auto run =
-      test::RunProcess(SLOWSTRIKE_BINARY, {"--headless", "--levels", "2", "--fixed-dt", "0.016666668",
-                                           "--data-dir", data.path().string(), "--seconds", "120"});
+  const auto run = test::RunProcess(
+      SLOWSTRIKE_BINARY, {"--headless", "--levels", "2", "--fixed-dt", "0.016666668", "--autoplay=win",
+                          "--data-dir", data.path().string(), "--seconds", "120"});
   ASSERT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find("2 level attempts finished"), std::string::npos) << run.output;
   EXPECT_EQ(data.Read("SaveData/UserData/user_data.txt"),

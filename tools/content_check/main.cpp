@@ -1,5 +1,6 @@
 // Loads every asset of the content folder and instantiates every template, reporting each content mistake
-// with its file and JSON path. Exit status 0 when everything loads, 1 otherwise.
+// with its file and JSON path, then checks the game's own rules on each template (levels, fighter, enemies;
+// see GameRules.h). Exit status 0 when everything loads and keeps the rules, 1 otherwise.
 //
 //   content_check [CONTENT_DIR]
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "GameRules.h"
 #include "app/modules/Modules.h"
 #include "flow/BootScene.h"
 #include "platform/core/Application.h"
@@ -61,7 +63,12 @@ int main(int argc, char** argv) {
     }
     if (auto t = std::dynamic_pointer_cast<Template>(asset)) {
       try {
-        CheckFlowWiring(*t->Instantiate(sandbox->transform()), t->file());
+        GameObject* instance = t->Instantiate(sandbox->transform());
+        CheckFlowWiring(*instance, t->file());
+        for (const std::string& problem : CheckGameRules(*instance, t->file())) {
+          ++errors;
+          std::fprintf(stderr, "content_check: %s\n", problem.c_str());
+        }
       } catch (const std::exception& e) {
         ++errors;
         std::fprintf(stderr, "content_check: %s\n", e.what());

@@ -136,8 +136,8 @@ void Animator::CrossFade(std::shared_ptr<const AnimationClip> clip, float durati
   SetTime(time);
 }
 
-void Animator::SetTrackInputs(std::vector<AnimatorClipInput> inputs) {
-  _trackInputs = std::move(inputs);
+void Animator::SetTrackInputs(const std::vector<AnimatorClipInput>& inputs) {
+  _trackInputs.assign(inputs.begin(), inputs.end());  // keeps the buffer: the timeline sets it every frame
 }
 
 void Animator::SetIKPosition(AvatarIKGoal goal, const glm::vec3& position) {

@@ -78,7 +78,7 @@ class Animator : public Component {
   // Timeline input. The clips given here replace the animator's own clip for the share of their weights
   // (the rest, when the weights add up to less than 1, stays with its own clip or the rest pose) and keep
   // driving it, frame after frame, until they are replaced or cleared.
-  void SetTrackInputs(std::vector<AnimatorClipInput> inputs);
+  void SetTrackInputs(const std::vector<AnimatorClipInput>& inputs);
   void ClearTrackInputs() { _trackInputs.clear(); }
   const std::vector<AnimatorClipInput>& trackInputs() const { return _trackInputs; }
 

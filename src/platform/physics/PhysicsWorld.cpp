@@ -1092,7 +1092,9 @@ void PhysicsWorld::Deliver() {
           if (c.get() != body->transform()) _receivers.emplace_back(c.get());
         }
       }
-      Collision collision;
+      Collision& collision = _collision;
+      collision.contacts.clear();
+      collision.impulse = glm::vec3(0.f);
       if (!e.trigger) {
         collision.collider = other;
         collision.rigidbody = other->_attached;

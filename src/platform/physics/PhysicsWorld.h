@@ -180,6 +180,7 @@ class PhysicsWorld {
   std::vector<std::pair<std::int32_t, Rigidbody*>> _written;
   std::vector<Raw> _raws;
   std::vector<Ref<Component>> _receivers;
+  Collision _collision;  // reused for every delivered contact: a resting ragdoll allocates nothing
 };
 
 }  // namespace platform

@@ -155,6 +155,8 @@ class Builder {
       for (auto p = o.begin(); p != o.end(); ++p) {
         if (p.key() == "components") {
           OverrideComponents(*t->gameObject(), p.value(), reader, at + "/components");
+        } else if (p.key() == "children") {
+          AddChildren(*t->gameObject(), p.value(), reader, at + "/children");
         } else if (!ApplyProperty(*t->gameObject(), p.key(), p.value(), reader, at)) {
           reader.Fail(at + "/" + p.key(), "unknown property");
         }

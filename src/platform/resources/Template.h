@@ -22,7 +22,8 @@ class Transform;
 //
 // Component fields name objects of the same template by path from its root and assets by resource path.
 // A child with "template" instantiates another template there; its own properties, "overrides" (by path
-// inside the nested tree), extra "components" and "children" are applied on top.
+// inside the nested tree: properties, component fields, and "children" added below that object), extra
+// "components" and "children" are applied on top.
 class Template : public Asset {
  public:
   Template(Json json, std::string file) : _json(std::move(json)), _file(std::move(file)) {}

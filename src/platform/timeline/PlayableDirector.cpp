@@ -42,10 +42,12 @@ constexpr int kMaxWrapsPerAdvance = 16;
 void AnimatorTrackOutput::Apply(GameObject& bound, const std::vector<AnimationClipSample>& samples) {
   Animator* animator = bound.GetComponentInChildren<Animator>(true);
   if (!animator) return;
-  std::vector<AnimatorClipInput> inputs;
-  inputs.reserve(samples.size());
+  // One buffer for every track and frame (main thread only), so that posing allocates nothing.
+  static std::vector<AnimatorClipInput> inputs;
+  inputs.clear();
   for (const auto& s : samples) inputs.push_back({s.clip->clip, s.time, s.weight});
-  animator->SetTrackInputs(std::move(inputs));
+  animator->SetTrackInputs(inputs);
+  inputs.clear();  // holds no clip beyond the call
 }
 
 void AnimatorTrackOutput::Release(GameObject& bound) {

@@ -74,8 +74,9 @@ TEST(ServicesEndToEnd, InChinaNoAnalyticsIsWritten) {
 }
 
 TEST(ServicesEndToEnd, AClearedLevelIsFollowedByAnInterstitialThatPaysRevenue) {
-  ServicesRun run(R"([{"frame": 200, "key": "E"}])");
-  const auto result = run.Run(560, {"--dev"});  // the first advert is ready after about 2.5 s
+  // The debug key clears the level; the replay that follows ends with its next button.
+  ServicesRun run(R"([{"frame": 200, "key": "E"}, {"frame": 201, "tap": "Replay/Root/NextButton"}])");
+  const auto result = run.Run(700, {"--dev"});  // the first advert is ready after about 2.5 s
   ASSERT_EQ(result.status, 0) << result.output;
   const auto names = run.EventNames();
   const auto end = std::find(names.begin(), names.end(), "level_end");

@@ -71,7 +71,9 @@ TEST_F(TemplateTest, BuildsTreeWithFieldsReferencesAndNestedOverrides) {
                       "data": "Prefabs/Enemy" } ],
     "children": [ { "template": "Prefabs/Enemy", "active": false,
                     "transform": { "position": [0, 0, 5] },
-                    "overrides": { "Hips/Head": { "components": { "Probe": { "count": 7 } } } } } ]
+                    "overrides": { "Hips/Head": { "components": { "Probe": { "count": 7 } },
+                                                  "children": [ { "name": "Sword",
+                                                    "components": [ { "type": "Probe", "target": "Enemy" } ] } ] } } } ]
   })");
   GameObject* parent = GameObject::Create("parent");
   parent->transform()->SetPosition({0, 10, 0});
@@ -106,6 +108,10 @@ TEST_F(TemplateTest, BuildsTreeWithFieldsReferencesAndNestedOverrides) {
   EXPECT_EQ(head->target->gameObject()->name(), "Hips")
       << "nested references are relative to the nested root";
   EXPECT_FALSE(head->targetAtAwake) << "inactive objects are not awoken";
+  Transform* sword = enemy->Find("Hips/Head/Sword");
+  ASSERT_NE(sword, nullptr) << "an override adds children below the object it names";
+  EXPECT_EQ(sword->gameObject()->GetComponent<Probe>()->target.get(), enemy)
+      << "an added child's references are relative to the outer root";
 }
 
 TEST_F(TemplateTest, ContentErrorsNameFileAndPathAndLeaveNothingBehind) {

@@ -1,0 +1,163 @@
+// The cost of one whole play frame of the first level, run by the real program's modules on the shipped
+// content without rendering: input, the level's rules and sequences, timeline, animation, full-body IK,
+// physics with the fighter's trigger contacts, the late update with the pose recorders and cameras.
+// - BM_IkMomentFrame: an IK moment (time scale 1/1200) with a handle held and dragged in a small circle
+//   (the drag target is cast onto the drag plane every frame and the limb follows by IK);
+// - BM_RagdollFrame: the frames after the enemy's blow has landed: the fighter is a thrown ragdoll while
+//   the time scale eases back to normal, until the fail screen's wait is over.
+//
+//   build/release/bench/fight/bench_fight
+//
+// Heap allocations are counted by the benchmarks' counting operator new. Each benchmark runs a fixed number
+// of frames, because the game moves on by itself: an IK moment in which nobody strikes ends with the enemy's
+// blow, and the level restarts after the fail screen.
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include <benchmark/benchmark.h>
+
+#include "AllocationCounter.h"
+#include "app/AppOptions.h"
+#include "app/modules/Modules.h"
+#include "core/Data.h"
+#include "flow/GameManager.h"
+#include "level/Player.h"
+#include "level/PlayerIkUi.h"
+#include "platform/core/Application.h"
+#include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
+#include "platform/input/Input.h"
+#include "platform/io/PersistentData.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/resources/Resources.h"
+#include "platform/resources/Template.h"
+
+namespace {
+
+using namespace platform;
+
+constexpr int kWarmUpFrames = 30;
+constexpr std::int64_t kIkFrames = 300;
+constexpr std::int64_t kRagdollFrames = 240;
+constexpr int kPatienceFrames = 60 * 60;
+constexpr std::int32_t kFinger = 1;
+
+// The game as `slowstrike --headless --fixed-dt 0.0166667` runs it, in a data folder of its own. Built once:
+// the benchmarks play on where the previous one stopped.
+class Game {
+ public:
+  static Game& Get() {
+    static Game game;
+    return game;
+  }
+
+  LevelData* level() const {
+    GameManager* manager = GameManager::instance.get();
+    return manager ? manager->data().level.get() : nullptr;
+  }
+
+  // Frames until `reached` holds; false when the game did not get there in a minute of play.
+  bool PlayUntil(const std::function<bool(const LevelData&)>& reached) {
+    for (int i = 0; i < kPatienceFrames && !app.quitRequested(); ++i) {
+      if (const LevelData* l = level(); l && reached(*l)) return true;
+      app.Frame();
+    }
+    return false;
+  }
+
+  // The fighter's bodies that physics moves (a ragdoll), not the animation.
+  int FallingBodies() const {
+    int falling = 0;
+    if (const LevelData* l = level(); l && l->player) {
+      for (const Rigidbody* body : l->player->GetComponentsInChildren<Rigidbody>())
+        falling += !body->isKinematic();
+    }
+    return falling;
+  }
+
+  Application app;
+
+ private:
+  Game() : folder(std::filesystem::temp_directory_path() / "slowstrike-bench-fight") {
+    Log::SetEchoToStderr(false);
+    std::filesystem::remove_all(folder);
+    PersistentData::SetPath(folder);
+    AppOptions options;
+    options.headless = true;
+    options.fixedDt = 1.f / 60.f;
+    app.SetFixedFrameDelta(options.fixedDt);
+    InstallAllModules(app, options);
+    if (auto boot = Resources::Load<Template>(options.scene)) boot->Instantiate();
+  }
+  ~Game() { std::filesystem::remove_all(folder); }
+
+  std::filesystem::path folder;
+};
+
+// Runs `state`'s frames and reports the allocations per frame.
+void MeasureFrames(benchmark::State& state, const std::function<void(std::int64_t)>& beforeFrame) {
+  Game& game = Game::Get();
+  for (int i = 0; i < kWarmUpFrames; ++i) {
+    beforeFrame(-kWarmUpFrames + i);
+    game.app.Frame();
+  }
+  std::int64_t frame = 0;
+  const auto before = bench::Allocations();
+  for (auto _ : state) {
+    beforeFrame(frame++);
+    game.app.Frame();
+  }
+  state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(bench::Allocations() - before) /
+                                                      static_cast<double>(state.iterations()));
+  state.counters["time scale"] = Time::timeScale();
+}
+
+void BM_IkMomentFrame(benchmark::State& state) {
+  Game& game = Game::Get();
+  if (!game.PlayUntil([](const LevelData& l) { return l.process.ikEnabled && l.player; })) {
+    state.SkipWithError("no IK moment within a minute of play");
+    return;
+  }
+  game.app.Frame();  // the handles are placed on their limbs in the late update
+  PlayerIkUi* handle = nullptr;
+  for (const auto& ui : game.level()->player->iKUis()) {
+    if (ui && ui->gameObject()->activeInHierarchy()) handle = ui.get();
+  }
+  if (!handle) {
+    state.SkipWithError("no handle shown at the IK moment");
+    return;
+  }
+  const glm::vec2 centre = glm::vec2(handle->transform()->position());
+  Input::InjectTouch(TouchPhase::Began, kFinger, centre);
+  MeasureFrames(state, [&](std::int64_t frame) {
+    const float angle = static_cast<float>(frame) * 0.1f;
+    Input::InjectTouch(TouchPhase::Moved, kFinger,
+                       centre + 30.f * glm::vec2(std::cos(angle), std::sin(angle)));
+  });
+  Input::InjectTouch(TouchPhase::Ended, kFinger, centre);
+  state.counters["held"] = game.level()->pointerDown ? 1.0 : 0.0;
+}
+BENCHMARK(BM_IkMomentFrame)->Unit(benchmark::kMicrosecond)->Iterations(kIkFrames);
+
+void BM_RagdollFrame(benchmark::State& state) {
+  Game& game = Game::Get();
+  if (!game.PlayUntil([](const LevelData& l) { return l.process.damage; })) {
+    state.SkipWithError("the enemy's blow did not land within a minute of play");
+    return;
+  }
+  double falling = -1.0;
+  MeasureFrames(state, [&](std::int64_t frame) {
+    if (frame == 0) falling = static_cast<double>(game.FallingBodies());
+  });
+  state.counters["ragdoll bodies"] = falling;
+  state.counters["failed"] = game.level()->failed ? 1.0 : 0.0;
+}
+BENCHMARK(BM_RagdollFrame)->Unit(benchmark::kMicrosecond)->Iterations(kRagdollFrames);
+
+}  // namespace
+
+BENCHMARK_MAIN();
