@@ -26,7 +26,7 @@
 #include "app/Autoplay.h"
 #include "app/modules/Modules.h"
 #include "core/Data.h"
-#include "core/GameManager.h"
+#include "flow/GameManager.h"
 #include "level/Enemy.h"
 #include "level/Player.h"
 #include "level/PlayerIkUi.h"

@@ -13,6 +13,7 @@
 #include "AllocationCounter.h"
 #include "input/DfButton.h"
 #include "input/InputManager.h"
+#include "input/InputTypes.h"
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -26,6 +27,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/UiSystem.h"
+#include "presentation/PresentationTypes.h"
 #include "presentation/UiManager.h"
 
 namespace {
@@ -41,7 +43,9 @@ struct Scene {
     app.SetFixedFrameDelta(1.f / 60.f);
     app.AddSystem<InputSystem>();
     ui = &app.AddSystem<UiSystem>();
-    RegisterLevelScreenTypes();
+    RegisterUiTypes();
+    RegisterInputTypes();
+    RegisterPresentationTypes();
     if (auto screens = Resources::Load<Template>("Prefabs/Boot/Ui")) screens->Instantiate();
 
     auto* handles = GameObject::Create("PlayerCanvas");

@@ -6,7 +6,8 @@
 
 #include "app/Autoplay.h"
 #include "app/modules/Modules.h"
-#include "core/GameManager.h"
+#include "flow/BootScene.h"
+#include "flow/GameManager.h"
 #include "level/Level.h"
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
@@ -96,7 +97,7 @@ int RunGame(const AppOptions& options) {
     return 1;
   }
   try {
-    boot->Instantiate();
+    InstantiateBootScene(*boot);
   } catch (const std::exception& e) {
     Log::Error(e.what());
     return 1;

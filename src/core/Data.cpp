@@ -10,12 +10,12 @@ void AdData::OnCompleteShowInterstitial() {
 }
 
 Data::Data()
-    : process(std::make_shared<ProcessData>()),
-      game(std::make_shared<GameData>()),
+    : process(std::make_unique<ProcessData>()),
+      game(std::make_unique<GameData>()),
       level(std::make_shared<LevelData>()) {
   user = std::make_shared<UserData>(UserData::Load());
 }
 
 void Data::StartGame() {
-  game = std::make_shared<GameData>();
+  game = std::make_unique<GameData>();
 }

@@ -33,14 +33,12 @@ class LevelRecorder;
 // The whole state of a running game: one tree of plain records, created at start-up and handed by reference
 // to nearly every operation as `data`.
 
-class ProcessData {
- public:
-  bool initialize = false;  // start-up is running; the game manager's frame hooks are skipped meanwhile
+struct ProcessData {
+  bool initialize = false;  // start-up is running
 };
 
 // Interstitial pacing.
-class AdData {
- public:
+struct AdData {
   platform::WallClock::TimePoint _interstitialTime = platform::WallClock::Now();
   std::int32_t _interstitialDuration = 0;  // seconds
 
@@ -48,8 +46,7 @@ class AdData {
   void OnCompleteShowInterstitial();
 };
 
-class GameData {
- public:
+struct GameData {
   AdData ad;
   platform::Ref<Vorlan::HyperCasual::SystemService> system;
   platform::Ref<CameraManager> camera;
@@ -61,8 +58,7 @@ class GameData {
 };
 
 // Fixed tuning of a level.
-class LevelConstants {
- public:
+struct LevelConstants {
   float resetTimeScaleDelay = 0.4f;
   float resetTimeScaleDuration = 0.8f;
   float defaultSlowTimeScale = 1.f / 1200.f;  // 0.00083333335 as a 32-bit float
@@ -73,8 +69,7 @@ class LevelConstants {
 };
 
 // Phase flags of one level.
-class LevelProcess {
- public:
+struct LevelProcess {
   bool setIk = false;
   bool attack = false;
   bool damage = false;
@@ -86,8 +81,7 @@ class LevelProcess {
 };
 
 // Everything about the level being played; a fresh record for every start and restart.
-class LevelData {
- public:
+struct LevelData {
   float timeScale = 1.f;
   float normalTimeScale = 1.f;
   float replayMinTimeScale = 1.f;
@@ -124,15 +118,16 @@ class LevelData {
   bool loop() const { return !cleared && !failed && !retry; }
 };
 
-class Data {
- public:
+struct Data {
   // Creates the process, game and level records, then loads (and re-writes) the save file.
   Data();
   // A fresh per-run record (and with it fresh interstitial pacing).
   void StartGame();
 
+  // The save and the level being played are also held by the development panel's buttons (and a level by
+  // whoever tells one attempt from the next), so those two are shared; the others are Data's alone.
   std::shared_ptr<UserData> user;
-  std::shared_ptr<ProcessData> process;
-  std::shared_ptr<GameData> game;
+  std::unique_ptr<ProcessData> process;
+  std::unique_ptr<GameData> game;
   std::shared_ptr<LevelData> level;
 };

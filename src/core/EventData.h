@@ -10,13 +10,11 @@ class Enemy;
 class PlayerIkCollider;
 
 // Events queued by the fighter's trigger contacts and consumed once per frame update; told apart by type.
-class EventData {
- public:
+struct EventData {
   virtual ~EventData() = default;
 };
 
-class AttackData : public EventData {
- public:
+struct AttackData : EventData {
   std::int32_t enemyIndex = 0;  // position of `enemy` in LevelData::enemies
   platform::Ref<Enemy> enemy;
   glm::vec3 hitPosition{0.f};
@@ -24,14 +22,12 @@ class AttackData : public EventData {
   platform::Ref<PlayerIkCollider> ikCollider;
 };
 
-class DamageData : public EventData {
- public:
+struct DamageData : EventData {
   platform::Ref<Enemy> enemy;
   glm::vec3 hitPosition{0.f};
 };
 
-class ShieldData : public EventData {
- public:
+struct ShieldData : EventData {
   platform::Ref<Enemy> enemy;
   glm::vec3 hitPosition{0.f};
 };

@@ -1,10 +1,7 @@
 #include "core/GameTypes.h"
 
 #include "core/Enums.h"
-#include "core/GameManager.h"
 #include "core/LevelList.h"
-#include "core/LevelManager.h"
-#include "core/MainManager.h"
 #include "platform/resources/ComponentRegistry.h"
 
 namespace {
@@ -30,7 +27,4 @@ void RegisterGameEnumNames() {
 void RegisterCoreTypes() {
   RegisterGameEnumNames();
   RegisterLevelListAsset();
-  platform::ComponentRegistry::Register<MainManager>("MainManager");
-  platform::ComponentRegistry::Register<GameManager>("GameManager");
-  platform::ComponentRegistry::Register<LevelManager>("LevelManager");
 }

@@ -1,4 +1,4 @@
 #pragma once
 
-// Registers the spine's component types and assets with the content loader.
+// Registers the leaf's enumeration names and assets with the content loader.
 void RegisterCoreTypes();

@@ -9,8 +9,7 @@
 
 // The player's saved progress. The first four fields are saved; the others take their defaults at every
 // start.
-class UserData {
- public:
+struct UserData {
   static constexpr const char* _path = "SaveData/UserData/user_data.txt";
 
   std::int32_t level = 0;

@@ -1,13 +1,17 @@
 #include "level/LevelTypes.h"
 
 #include "level/ColliderEvent.h"
+#include "level/Debris.h"
 #include "level/EffectManager.h"
 #include "level/Enemy.h"
 #include "level/EnemyAttackTrail.h"
 #include "level/EnemyHit.h"
 #include "level/EnemyShield.h"
 #include "level/EnemyWeakPointUi.h"
+#include "level/IkAnimation.h"
+#include "level/IkAnimationTarget.h"
 #include "level/Level.h"
+#include "level/MeshBreaker.h"
 #include "level/Player.h"
 #include "level/PlayerHit.h"
 #include "level/PlayerIkCollider.h"
@@ -38,4 +42,8 @@ void RegisterLevelTypes() {
   ComponentRegistry::Register<EnemyAttackTrail>("EnemyAttackTrail");
   platform::TimelineTargets::Register<EnemyAttackTrail>("EnemyAttackTrail");
   ComponentRegistry::Register<ColliderEvent>("ColliderEvent");
+  ComponentRegistry::Register<IkAnimation>("IkAnimation");
+  ComponentRegistry::Register<IkAnimationTarget>("IkAnimationTarget");
+  ComponentRegistry::Register<MeshBreaker>("MeshBreaker");
+  ComponentRegistry::Register<Debris>("Debris");
 }

@@ -2,13 +2,10 @@
 
 #include "core/ManualCoroutine.h"
 #include "input/DfButton.h"
-#include "input/InputManager.h"
 #include "math/EaseUtil.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
-#include "platform/resources/ComponentRegistry.h"
 #include "platform/ui/Image.h"
-#include "platform/ui/UiSystem.h"
 #include "presentation/LevelComplete.h"
 #include "presentation/UiLevel.h"
 #include "presentation/UiReplay.h"
@@ -111,15 +108,4 @@ platform::Routine UiManager::CoDamage() {
       false);
   co_yield fade;
   if (image) image->gameObject()->SetActive(false);
-}
-
-void RegisterLevelScreenTypes() {
-  using platform::ComponentRegistry;
-  platform::RegisterUiTypes();
-  ComponentRegistry::Register<DfButton>("DfButton");
-  ComponentRegistry::Register<InputManager>("InputManager");
-  ComponentRegistry::Register<UiLevel>("UiLevel");
-  ComponentRegistry::Register<UiReplay>("UiReplay");
-  ComponentRegistry::Register<Vorlan::HyperCasual::LevelComplete>("LevelComplete");
-  ComponentRegistry::Register<UiManager>("UiManager");
 }

@@ -46,7 +46,3 @@ class UiManager final : public platform::Component {
   platform::Ref<platform::Image> _damageImage;
   platform::Ref<UiReplay> _replay;
 };
-
-// Registers the level screens' component types with the content loader: the engine's UI types, the buttons
-// and pointer input of the game, the label, the replay screen, LevelComplete and UiManager itself.
-void RegisterLevelScreenTypes();

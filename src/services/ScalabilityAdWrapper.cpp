@@ -2,7 +2,7 @@
 
 #include "platform/core/Log.h"
 #include "platform/sdk/Sdk.h"
-#include "presentation/HiddenCommand.h"
+#include "services/HiddenCommand.h"
 
 namespace Vorlan {
 

@@ -1,21 +1,21 @@
 #include "services/ServiceTypes.h"
 
 #include "platform/resources/ComponentRegistry.h"
-#include "presentation/DebugButton.h"
-#include "presentation/DebugMenuBase.h"
-#include "presentation/FpsView.h"
-#include "presentation/HiddenCommand.h"
 #include "services/AdService.h"
+#include "services/DebugMenuBase.h"
+#include "services/FpsView.h"
 #include "services/GdprDialog.h"
+#include "services/HiddenCommand.h"
 #include "services/ScalabilityAdWrapper.h"
+#include "services/SystemService.h"
 
-void RegisterServiceTypes() {
+void RegisterServicesTypes() {
   using platform::ComponentRegistry;
+  ComponentRegistry::Register<Vorlan::HyperCasual::SystemService>("SystemService");
   ComponentRegistry::Register<Vorlan::HyperCasual::AdService>("AdService");
   ComponentRegistry::Register<Vorlan::ScalabilityAdWrapper>("ScalabilityAdWrapper");
   ComponentRegistry::Register<Vorlan::GdprDialog>("GdprDialog");
   ComponentRegistry::Register<Vorlan::HiddenCommand>("HiddenCommand");
   ComponentRegistry::Register<Vorlan::DebugMenuBase>("DebugMenuBase");
   ComponentRegistry::Register<Vorlan::FpsView>("FpsView");
-  ComponentRegistry::Register<DebugButton>("DebugButton");
 }

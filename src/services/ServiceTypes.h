@@ -1,4 +1,5 @@
 #pragma once
 
-// Registers the service layer's and the debug tools' component types with the content loader.
-void RegisterServiceTypes();
+// Registers the service layer's component types (the system service, adverts, consent, the debug tools it
+// opens) with the content loader.
+void RegisterServicesTypes();

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "platform/core/Time.h"
-#include "platform/resources/ComponentRegistry.h"
 
 namespace Vorlan {
 
@@ -199,10 +198,6 @@ bool SoundManager::BgmLooping() const {
 std::string SoundManager::BgmName() const {
   const Channel* current = CurrentBgm();
   return current ? current->ClipName() : std::string();
-}
-
-void RegisterSoundComponents() {
-  platform::ComponentRegistry::Register<SoundManager>("SoundManager");
 }
 
 }  // namespace Vorlan

@@ -95,6 +95,4 @@ class SoundManager final : public platform::Component {
   bool _bgmReserved = false;
 };
 
-void RegisterSoundComponents();
-
 }  // namespace Vorlan

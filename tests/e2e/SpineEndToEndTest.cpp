@@ -76,4 +76,14 @@ TEST(SpineEndToEnd, EveryShippedTemplateLoads) {
   EXPECT_NE(run.output.find(" 0 errors"), std::string::npos) << run.output;
 }
 
+TEST(SpineEndToEnd, TheContentCheckReportsAManagerTheBootSceneLeavesUnwired) {
+  test::TempDir content;
+  content.Write("Scenes/Boot.json", R"({"name": "Boot", "children": [
+      {"name": "Main", "components": [{"type": "MainManager"}]}]})");
+  const auto run = test::RunProcess(CONTENT_CHECK_BINARY, {content.path().string()});
+  EXPECT_EQ(run.status, 1) << run.output;
+  EXPECT_NE(run.output.find("Boot.json: Boot/Main: MainManager does not set _system"), std::string::npos)
+      << run.output;
+}
+
 }  // namespace

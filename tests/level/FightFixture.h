@@ -9,6 +9,7 @@
 #include "core/Data.h"
 #include "core/Enums.h"
 #include "input/DfButton.h"
+#include "input/InputTypes.h"
 #include "level/Enemy.h"
 #include "level/Level.h"
 #include "level/LevelTypes.h"
@@ -41,8 +42,10 @@
 #include "platform/ui/Image.h"
 #include "platform/ui/RectTransform.h"
 #include "platform/ui/Sprite.h"
+#include "platform/ui/UiSystem.h"
 #include "presentation/CameraManager.h"
 #include "presentation/LevelRecorder.h"
+#include "presentation/PresentationTypes.h"
 #include "presentation/UiManager.h"
 #include "support/SceneFixture.h"
 
@@ -109,9 +112,10 @@ class FightTest : public test::SceneTest {
     platform::RegisterPhysicsTypes();
     platform::RegisterIkTypes();
     platform::RegisterRenderTypes();
-    RegisterLevelScreenTypes();
+    platform::RegisterUiTypes();
+    RegisterInputTypes();
+    RegisterPresentationTypes();
     RegisterLevelTypes();
-    platform::ComponentRegistry::Register<CameraManager>("CameraManager");
     RegisterGameEnumNames();
     platform::RegisterProceduralSprites();
     ProvideResources();

@@ -5,6 +5,7 @@
 #include "core/Data.h"
 #include "core/ManualCoroutine.h"
 #include "input/DfButton.h"
+#include "input/InputTypes.h"
 #include "platform/core/Time.h"
 #include "platform/io/PersistentData.h"
 #include "platform/resources/Resources.h"
@@ -12,6 +13,7 @@
 #include "platform/ui/Text.h"
 #include "platform/ui/UiFixture.h"
 #include "presentation/LevelComplete.h"
+#include "presentation/PresentationTypes.h"
 #include "presentation/UiLevel.h"
 #include "presentation/UiManager.h"
 #include "presentation/UiReplay.h"
@@ -33,7 +35,8 @@ class UiManagerTest : public test::UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    RegisterLevelScreenTypes();
+    RegisterInputTypes();
+    RegisterPresentationTypes();
     PersistentData::SetPath(dataDir.path());
     data = std::make_unique<Data>();
   }

@@ -18,11 +18,11 @@
 #include "platform/sdk/Sdk.h"
 #include "platform/sdk/SdkTestSupport.h"
 #include "platform/ui/UiSystem.h"
-#include "presentation/DebugMenuBase.h"
-#include "presentation/FpsView.h"
-#include "presentation/HiddenCommand.h"
 #include "services/AdService.h"
+#include "services/DebugMenuBase.h"
 #include "services/FirebaseWrapper.h"
+#include "services/FpsView.h"
+#include "services/HiddenCommand.h"
 #include "services/ResolutionScaling.h"
 #include "services/ScalabilityAdWrapper.h"
 #include "services/ServiceTypes.h"
@@ -75,7 +75,7 @@ class ServiceTest : public ::testing::Test {
     platform::BuildSettings::Set("bannerAdUnitId", "fedcba9876543210");
     platform::BuildSettings::Set("attributionAppToken", "abcdefghijkl");
     platform::RegisterUiTypes();
-    RegisterServiceTypes();
+    RegisterServicesTypes();
     Vorlan::HyperCasual::ScreenAccess::Set(
         std::make_unique<Vorlan::HyperCasual::EmulatedScreen>(1080, 2340, 400.f));
   }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "SoundFixture.h"
+#include "sound/SoundTypes.h"
 
 using testing::ElementsAre;
 using Vorlan::SoundManager;
@@ -36,7 +37,7 @@ TEST_F(SoundEffects, CreationMakesNamedChildChannelsAndDestructionClearsTheInsta
 }
 
 TEST_F(SoundEffects, TheSceneSetsTheFields) {
-  Vorlan::RegisterSoundComponents();
+  RegisterSoundTypes();
   platform::Template scene(platform::Json::parse(R"({"name": "Sound", "components": [
       {"type": "SoundManager", "seChannelCount": 2, "assetRootPath": "Test", "silenceDb": -60,
        "clipCacheSize": 8, "masterVolume": -3, "seVolume": -1, "bgmVolume": -2, "muted": true,

@@ -11,6 +11,7 @@
 
 #include "GameRules.h"
 #include "app/modules/Modules.h"
+#include "flow/BootScene.h"
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -41,7 +42,8 @@ int main(int argc, char** argv) {
     if (type == LogType::Error || type == LogType::Exception) ++errors;
   });
 
-  // Templates are built under an inactive parent: every field and reference is checked, no hook runs.
+  // Templates are built under an inactive parent: every field and reference is checked, and the flow
+  // managers' wiring, while no hook runs.
   GameObject* sandbox = GameObject::Create("content_check");
   sandbox->SetActive(false);
   std::vector<fs::path> files;
@@ -62,6 +64,7 @@ int main(int argc, char** argv) {
     if (auto t = std::dynamic_pointer_cast<Template>(asset)) {
       try {
         GameObject* instance = t->Instantiate(sandbox->transform());
+        CheckFlowWiring(*instance, t->file());
         for (const std::string& problem : CheckGameRules(*instance, t->file())) {
           ++errors;
           std::fprintf(stderr, "content_check: %s\n", problem.c_str());

@@ -1,8 +1,5 @@
 #include "app/modules/Modules.h"
 
-#include "level/IkAnimation.h"
-#include "level/IkAnimationTarget.h"
-
 #include "platform/animation/Animator.h"
 #include "platform/core/Application.h"
 #include "platform/ik/FullBodyBipedIK.h"
@@ -33,8 +30,6 @@ void InstallAnimation(platform::Application& app, const AppOptions& /*options*/)
   platform::RegisterAnimationTypes();
   platform::RegisterIkTypes();
   platform::RegisterMannequin();
-  platform::ComponentRegistry::Register<IkAnimation>("IkAnimation");
-  platform::ComponentRegistry::Register<IkAnimationTarget>("IkAnimationTarget");
   platform::Animator::SetVisibilityTest(SeenByACamera);
   app.AddSystem<platform::AnimatorSystem>();
   app.AddSystem<platform::FullBodyBipedIKSystem>();

@@ -51,7 +51,6 @@ bool WantsDummyDriver(const AppOptions& options) {
 void InstallAudio(platform::Application& app, const AppOptions& options) {
   platform::RegisterAudioLoaders();
   platform::RegisterAudioComponents();
-  Vorlan::RegisterSoundComponents();
   platform::AudioOutput::OpenDevice(WantsDummyDriver(options));
   app.AddSystem<platform::AudioSystem>();
   if (!options.playSound.empty()) app.AddSystem<SoundCheck>(options.playSound);

@@ -1,22 +1,22 @@
 #include "app/modules/Modules.h"
 
 #include "core/GameTypes.h"
+#include "flow/FlowTypes.h"
+#include "input/InputTypes.h"
 #include "level/LevelTypes.h"
-#include "math/LineGenerator.h"
-#include "platform/core/Application.h"
-#include "platform/resources/ComponentRegistry.h"
-#include "presentation/CameraManager.h"
-#include "presentation/DebugManager.h"
-#include "presentation/UiManager.h"
-#include "services/SystemService.h"
+#include "math/MathTypes.h"
+#include "presentation/PresentationTypes.h"
+#include "services/ServiceTypes.h"
+#include "sound/SoundTypes.h"
 
+// Every game folder names its own types, lowest layer first.
 void InstallGame(platform::Application& /*app*/, const AppOptions& /*options*/) {
-  using platform::ComponentRegistry;
   RegisterCoreTypes();
+  RegisterInputTypes();
+  RegisterSoundTypes();
+  RegisterMathTypes();
+  RegisterServicesTypes();
+  RegisterPresentationTypes();
   RegisterLevelTypes();
-  ComponentRegistry::Register<LineGenerator>("LineGenerator");
-  ComponentRegistry::Register<CameraManager>("CameraManager");
-  ComponentRegistry::Register<UiManager>("UiManager");
-  ComponentRegistry::Register<DebugManager>("DebugManager");
-  ComponentRegistry::Register<Vorlan::HyperCasual::SystemService>("SystemService");
+  RegisterFlowTypes();
 }

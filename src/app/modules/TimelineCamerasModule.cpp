@@ -4,27 +4,17 @@
 #include "platform/camerarig/DollyCart.h"
 #include "platform/camerarig/Impulse.h"
 #include "platform/core/Application.h"
-#include "platform/resources/ComponentRegistry.h"
 #include "platform/timeline/PlayableDirector.h"
 #include "platform/timeline/TimelineTargets.h"
-#include "presentation/LevelCamera.h"
-#include "presentation/LevelReplayCamera.h"
-#include "presentation/MyDollyCart.h"
 
 // Timelines advance in the animation phase (before the animators pose from their tracks); camera brains
 // in automatic mode follow their virtual cameras after the late update, before the frame is rendered.
 void InstallTimelineAndCameras(platform::Application& app, const AppOptions& /*options*/) {
-  using platform::ComponentRegistry;
   using platform::TimelineTargets;
   platform::RegisterTimelineTypes();
   platform::RegisterCameraRigTypes();
   TimelineTargets::Register<platform::ImpulseSource>("ImpulseSource");
   TimelineTargets::Register<platform::DollyCart>("DollyCart");
-
-  ComponentRegistry::Register<MyDollyCart>("MyDollyCart");
-  TimelineTargets::Register<MyDollyCart>("MyDollyCart");
-  ComponentRegistry::Register<LevelCamera>("LevelCamera");
-  ComponentRegistry::Register<LevelReplayCamera>("LevelReplayCamera");
 
   app.AddSystem<platform::TimelineSystem>();
   app.AddSystem<platform::CameraRigSystem>();

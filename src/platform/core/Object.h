@@ -47,7 +47,9 @@ class Ref {
  public:
   Ref() = default;
   Ref(std::nullptr_t) {}
-  Ref(T* object) {  // NOLINT(google-explicit-constructor): a pointer converts like a C# reference does
+  // Implicit, so that a plain pointer (`this`, a look-up's result) can be stored in or passed as a handle
+  // directly; the handle shares the object's liveness record and so learns of its destruction.
+  Ref(T* object) {  // NOLINT(google-explicit-constructor)
     if (object) _liveness = static_cast<const Object*>(object)->liveness();
   }
   template <class U>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "core/Data.h"
 #include "core/ManualCoroutine.h"
@@ -24,6 +25,8 @@ class MainManager final : public platform::Component {
   Routine CoStartGame();
 
   const std::shared_ptr<Data>& data() const { return _data; }
+  // The fields the boot scene leaves empty, of those it must set; checked when the scene is built.
+  std::vector<const char*> UnsetReferences() const;
 
  private:
   platform::Ref<Vorlan::HyperCasual::SystemService> _system;

@@ -1,23 +1,20 @@
 #include <gtest/gtest.h>
 
-#include "core/GameManager.h"
 #include "core/GameTypes.h"
-#include "core/LevelManager.h"
-#include "core/MainManager.h"
-#include "level/EffectManager.h"
+#include "flow/BootScene.h"
+#include "flow/FlowTypes.h"
+#include "flow/GameManager.h"
+#include "flow/LevelManager.h"
+#include "flow/MainManager.h"
 #include "level/Level.h"
+#include "level/LevelTypes.h"
 #include "platform/core/GameObject.h"
 #include "platform/io/PersistentData.h"
-#include "platform/resources/ComponentRegistry.h"
 #include "platform/resources/Resources.h"
 #include "platform/resources/Template.h"
-#include "presentation/CameraManager.h"
-#include "presentation/DebugManager.h"
-#include "presentation/UiManager.h"
-#include "services/SystemService.h"
+#include "presentation/PresentationTypes.h"
+#include "services/ServiceTypes.h"
 #include "support/SceneFixture.h"
-
-using platform::ComponentRegistry;
 
 namespace {
 
@@ -27,12 +24,10 @@ class SpineTest : public test::SceneTest {
   void SetUp() override {
     SceneTest::SetUp();
     RegisterCoreTypes();
-    ComponentRegistry::Register<Level>("Level");
-    ComponentRegistry::Register<EffectManager>("EffectManager");
-    ComponentRegistry::Register<CameraManager>("CameraManager");
-    ComponentRegistry::Register<UiManager>("UiManager");
-    ComponentRegistry::Register<DebugManager>("DebugManager");
-    ComponentRegistry::Register<Vorlan::HyperCasual::SystemService>("SystemService");
+    RegisterServicesTypes();
+    RegisterPresentationTypes();
+    RegisterLevelTypes();
+    RegisterFlowTypes();
     platform::PersistentData::SetPath(data.path());
     platform::Resources::SetContentRoot(content.path());
     content.Write(
@@ -61,7 +56,7 @@ class SpineTest : public test::SceneTest {
 
   MainManager* Boot() {
     auto boot = platform::Resources::Load<platform::Template>("Boot");
-    return boot->Instantiate()->transform()->Find("Main")->gameObject()->GetComponent<MainManager>();
+    return InstantiateBootScene(*boot)->transform()->Find("Main")->gameObject()->GetComponent<MainManager>();
   }
   std::string Saved() const { return data.Read("SaveData/UserData/user_data.txt"); }
 
@@ -137,6 +132,34 @@ TEST_F(SpineTest, LevelNumbersWrapAndWhitePlayersGetOnlyWhiteLevels) {
   levels->Initialize(white);
   EXPECT_EQ(levels->levelList().names, (std::vector<std::string>{"white_a", "white_b"}));
   EXPECT_EQ(levels->GetLevelName(3), "white_b");
+}
+
+TEST_F(SpineTest, AnUnwiredManagerStopsTheBootSceneBeforeItStarts) {
+  const std::string wired = content.Read("Boot.json");
+  struct Case {
+    const char* set;
+    const char* unset;
+    const char* problem;
+  };
+  for (const Case& c :
+       {Case{R"("_system": "System", )", "", "Boot/Main: MainManager does not set _system"},
+        Case{R"(, "_game": "Game")", "", "Boot/Main: MainManager does not set _game"},
+        Case{R"("_ui": "Ui")", R"("_ui": null)", "Boot/Game: GameManager does not set _ui"}}) {
+    std::string boot = wired;
+    boot.replace(boot.find(c.set), std::string(c.set).size(), c.unset);
+    content.Write("Boot.json", boot);
+    platform::Resources::UnloadAll();
+    log.Clear();
+    try {
+      Boot();
+      ADD_FAILURE() << "no error for " << c.problem;
+    } catch (const platform::ContentError& e) {
+      EXPECT_NE(std::string(e.what()).find("Boot.json: " + std::string(c.problem)), std::string::npos)
+          << e.what();
+    }
+    EXPECT_EQ(app->scene().objectCount(), 0u) << c.problem;
+    EXPECT_FALSE(log.Contains("[MainManager.CoInitialize]")) << "no start-up hook ran";
+  }
 }
 
 TEST_F(SpineTest, AnUnplayableLevelListStopsTheProgramWithItsReason) {

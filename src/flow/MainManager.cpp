@@ -1,14 +1,21 @@
-#include "core/MainManager.h"
+#include "flow/MainManager.h"
 
 #include <clocale>
 #include <locale>
 
-#include "core/GameManager.h"
+#include "flow/GameManager.h"
 #include "platform/core/Log.h"
 #include "services/SystemService.h"
 
 void MainManager::Describe(platform::FieldSet<MainManager>& fields) {
   fields.Field("_system", &MainManager::_system).Field("_game", &MainManager::_game);
+}
+
+std::vector<const char*> MainManager::UnsetReferences() const {
+  std::vector<const char*> unset;
+  if (!_system) unset.push_back("_system");
+  if (!_game) unset.push_back("_game");
+  return unset;
 }
 
 void MainManager::OnEnable() {
@@ -32,8 +39,6 @@ Routine MainManager::CoInitialize() {
   entry.index = 0;
   entry.prefix = "df";
   entry.values = _data->user->tests;
-  if (!_system) throw std::logic_error("MainManager: the boot scene does not set _system");
-  if (!_game) throw std::logic_error("MainManager: the boot scene does not set _game");
   _system->ManualStart({entry}, {});
   _game->Initialize(_data);
   co_yield nullptr;
@@ -50,12 +55,7 @@ Routine MainManager::CoStartGame() {
 }
 
 void MainManager::Update() {
-  if (!_data) return;
-  if (!_data->process->initialize) {
-    _game->UpdateEvent();
-    _game->ManualUpdate();
-  }
-  if (_coroutine) _coroutine->MoveNext();
+  if (_data && _coroutine) _coroutine->MoveNext();
 }
 
 void MainManager::LateUpdate() {

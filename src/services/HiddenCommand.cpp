@@ -1,4 +1,4 @@
-#include "presentation/HiddenCommand.h"
+#include "services/HiddenCommand.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "presentation/FpsView.h"
+#include "services/FpsView.h"
 
 #include <cmath>
 

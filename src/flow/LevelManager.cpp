@@ -1,4 +1,4 @@
-#include "core/LevelManager.h"
+#include "flow/LevelManager.h"
 
 #include <stdexcept>
 

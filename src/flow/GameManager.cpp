@@ -1,8 +1,8 @@
-#include "core/GameManager.h"
+#include "flow/GameManager.h"
 
 #include <stdexcept>
 
-#include "core/LevelManager.h"
+#include "flow/LevelManager.h"
 #include "level/EffectManager.h"
 #include "level/Level.h"
 #include "platform/core/Application.h"
@@ -16,15 +16,6 @@ using platform::Log;
 
 platform::Ref<GameManager> GameManager::instance;
 
-namespace {
-// The managers are wired in the boot scene; a missing one is a content mistake worth a clear message.
-template <class T>
-T& Require(const platform::Ref<T>& ref, const char* field) {
-  if (!ref) throw std::logic_error(std::string("GameManager: the boot scene does not set ") + field);
-  return *ref;
-}
-}  // namespace
-
 void GameManager::Describe(platform::FieldSet<GameManager>& fields) {
   fields.Field("_camera", &GameManager::_camera)
       .Field("_level", &GameManager::_level)
@@ -33,15 +24,25 @@ void GameManager::Describe(platform::FieldSet<GameManager>& fields) {
       .Field("_debug", &GameManager::_debug);
 }
 
+std::vector<const char*> GameManager::UnsetReferences() const {
+  std::vector<const char*> unset;
+  if (!_camera) unset.push_back("_camera");
+  if (!_level) unset.push_back("_level");
+  if (!_effect) unset.push_back("_effect");
+  if (!_ui) unset.push_back("_ui");
+  if (!_debug) unset.push_back("_debug");
+  return unset;
+}
+
 void GameManager::Initialize(std::shared_ptr<Data> data) {
   Log::Info("[GameManager.CoInitialize]");
   instance = this;
   _data = std::move(data);
-  Require(_camera, "_camera").Initialize(*_data);
-  Require(_level, "_level").Initialize(*_data);
-  Require(_effect, "_effect").Initialize(*_data);
-  Require(_ui, "_ui").Initialize(*_data);
-  Require(_debug, "_debug").Initialize();
+  _camera->Initialize(*_data);
+  _level->Initialize(*_data);
+  _effect->Initialize(*_data);
+  _ui->Initialize(*_data);
+  _debug->Initialize();
 }
 
 void GameManager::StartGame(Vorlan::HyperCasual::SystemService* system) {
@@ -51,7 +52,7 @@ void GameManager::StartGame(Vorlan::HyperCasual::SystemService* system) {
   game.effect = _effect;
   game.debug = _debug;
   game.ui = _ui;
-  game.maxLevel = Require(_level, "_level").maxLevel();
+  game.maxLevel = _level->maxLevel();
 }
 
 Routine GameManager::CoStartLevel() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "core/Data.h"
 #include "platform/core/Component.h"
@@ -20,11 +21,11 @@ class GameManager final : public platform::Component {
   void StartGame(Vorlan::HyperCasual::SystemService* system);
   // One attempt at the current level.
   Routine CoStartLevel();
-  void UpdateEvent() {}
-  void ManualUpdate() {}
   void ManualLateUpdate(Data& data);
 
   Data& data() const { return *_data; }
+  // The fields the boot scene leaves empty, of those it must set; checked when the scene is built.
+  std::vector<const char*> UnsetReferences() const;
   CameraManager* camera() const;
   LevelManager* level() const;
 

@@ -1,4 +1,4 @@
-#include "presentation/DebugMenuBase.h"
+#include "services/DebugMenuBase.h"
 
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"

@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the flow managers' component types with the content loader.
+void RegisterFlowTypes();

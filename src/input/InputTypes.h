@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the game's input component types with the content loader.
+void RegisterInputTypes();
