@@ -300,7 +300,8 @@ TEST_F(FighterTest, ATrailIsMadeOnceAndFadesOutDetachedWhenSwitchedOff) {
 }
 
 TEST_F(FighterTest, AFatalHitHoldsThePoseForAFrameThenThrowsEveryBody) {
-  for (auto* body : rig->GetComponentsInChildren<platform::Rigidbody>()) body->SetIsKinematic(false);
+  // The bones ride the animation as kinematic bodies, as the fighter template has them.
+  for (auto* body : rig->GetComponentsInChildren<platform::Rigidbody>()) body->SetIsKinematic(true);
   Frames(1);
   const glm::vec3 direction{0.f, 0.6f, -0.8f};
   level->StartCoroutine(player->CoDamage(*data, {0.f, 1.f, 0.5f}, direction));
@@ -318,6 +319,7 @@ TEST_F(FighterTest, AFatalHitHoldsThePoseForAFrameThenThrowsEveryBody) {
     ++i;
   }
   for (auto* body : rig->GetComponentsInChildren<platform::Rigidbody>()) {
+    EXPECT_FALSE(body->isKinematic()) << "freed into the ragdoll: " << body->gameObject()->name();
     const glm::vec3 v = body->velocity();
     EXPECT_NEAR(glm::distance(v, direction * 4.f), 0.f, 1e-4f) << body->gameObject()->name();
   }
