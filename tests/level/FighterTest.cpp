@@ -53,7 +53,7 @@ TEST_F(FighterTest, ContactsQueueEventsByTheTagsOfBothSides) {
   GameObject* stray = GameObject::Create("Stray");
   stray->SetTag("Enemy");
   Collider* strayBox = stray->AddComponent<platform::BoxCollider>();
-  enum class Phase { IkMoment, Blocking, NoIkMoment };
+  enum class Phase { IkMoment, Blocking, NoIkMoment, LevelReplaced };
   struct Case {
     const char* what;
     const char* fighterBone;
@@ -74,6 +74,8 @@ TEST_F(FighterTest, ContactsQueueEventsByTheTagsOfBothSides) {
       {"limb on the attacking part outside an IK moment", "LeftHand", EnemyPart(0, "RightHand"),
        Phase::NoIkMoment, 0, 0, 0},
       {"a body with no enemy above it", "LeftHand", strayBox, Phase::IkMoment, 0, 0, 0},
+      {"a fighter whose level has been replaced", "LeftHand", EnemyPart(0, "RightHand"), Phase::LevelReplaced,
+       0, 0, 0},
   };
   LevelData& level = *data->level;
   for (const Case& c : cases) {
@@ -82,6 +84,7 @@ TEST_F(FighterTest, ContactsQueueEventsByTheTagsOfBothSides) {
     level.process = LevelProcess();
     level.process.setIk = c.phase != Phase::NoIkMoment;
     level.process.shield = c.phase == Phase::Blocking;
+    level.player = c.phase == Phase::LevelReplaced ? nullptr : player;
     player->OnContact(*data, *FighterPart(c.fighterBone), *c.other);
     EXPECT_EQ(level.damages.size(), c.damages);
     EXPECT_EQ(level.shields.size(), c.shields);
