@@ -1,8 +1,9 @@
 // The cost of one whole play frame of the first level, run by the real program's modules on the shipped
 // content without rendering: input, the level's rules and sequences, timeline, animation, full-body IK,
 // physics with the fighter's trigger contacts, the late update with the pose recorders and cameras.
-// - BM_IkMomentFrame: an IK moment (time scale 1/1200) with a handle held and dragged in a small circle
-//   (the drag target is cast onto the drag plane every frame and the limb follows by IK);
+// - BM_IkMomentFrame: an IK moment (slow motion, on its way from the enemy's own slow time scale down to
+//   1/1200) with a handle held and dragged in a small circle (the drag target is cast onto the drag plane
+//   every frame and the limb follows by IK);
 // - BM_RagdollFrame: the frames after the enemy's blow has landed: the fighter is a thrown ragdoll while
 //   the time scale eases back to normal, until the fail screen's wait is over;
 // - BM_KillFrame: the frames after an accepted attack (the autoplay bot's): the strike, the enemy's flung

@@ -137,8 +137,11 @@ TEST_F(ContentCheckTest, EachBrokenRuleIsRejectedNamingFileAndObject) {
   const std::vector<Case> cases = {
       {"Levels/TooMany/Level", Level("TooMany", 1),
        "Levels/TooMany/Level.json: Level: the timeline has 2 IK markers but the level has 1 enemy"},
-      {"Levels/Early/Level", Level("Early", 1),
+      {"Levels/Early/Level", Level("Early", 2),
        "Levels/Early/Level.json: Level: the timeline's marker \"SetClearLevel\" fires before an IK marker"},
+      {"Levels/Unwinnable/Level", Level("Unwinnable", 1),
+       "Levels/Unwinnable/Level.json: Level: the timeline has no SetClearLevel marker after its last IK "
+       "marker"},
       {"Models/NoHumanoid", Fighter(noHumanoid),
        "Models/NoHumanoid.json: Fighter: the fighter has no humanoid animator in _humanoid"},
       {"Models/NoSolver", Fighter(noSolver),
@@ -157,14 +160,16 @@ TEST_F(ContentCheckTest, EachBrokenRuleIsRejectedNamingFileAndObject) {
   };
   for (const Case& c : cases) Write(c.path, c.json);
   Write("Levels/TooMany/Timeline", Timeline({{1.0, "SetIk"}, {2.0, "SetBody"}, {4.0, "SetClearLevel"}}));
-  Write("Levels/Early/Timeline", Timeline({{1.0, "SetClearLevel"}, {2.0, "SetIk"}}));
+  Write("Levels/Early/Timeline",
+        Timeline({{1.0, "SetIk"}, {1.5, "SetClearLevel"}, {2.0, "SetBody"}, {4.0, "SetClearLevel"}}));
+  Write("Levels/Unwinnable/Timeline", Timeline({{1.0, "SetIk"}}));
 
   const auto run = Check();
   EXPECT_EQ(run.status, 1) << run.output;
   for (const Case& c : cases)
     EXPECT_NE(run.output.find(c.expected), std::string::npos) << c.expected << "\n" << run.output;
-  EXPECT_NE(run.output.find(" 9 errors"), std::string::npos) << "one error per broken template\n"
-                                                             << run.output;
+  EXPECT_NE(run.output.find(" 10 errors"), std::string::npos) << "one error per broken template\n"
+                                                              << run.output;
 }
 
 }  // namespace

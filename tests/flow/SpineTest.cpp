@@ -95,10 +95,17 @@ TEST_F(SpineTest, OutcomesAreBookedAndTheNextAttemptStartsInTheSameFrame) {
   Frames(2);
   Data& d = *main->data();
   auto first = d.level;
+  // The end screens wait on real time first; the log keeps only the frame in which the attempt changes.
+  auto untilNextAttempt = [&] {
+    const auto before = d.level;
+    for (int frame = 0; frame < 40 && d.level == before; ++frame) {
+      log.Clear();
+      Frames(1);
+    }
+  };
 
   first->cleared = true;
-  log.Clear();
-  Frames(1);
+  untilNextAttempt();
   EXPECT_EQ(d.user->level, 1);
   EXPECT_EQ(d.user->totalLevel, 1);
   EXPECT_EQ(Saved(), "{\"level\":1,\"totalLevel\":1,\"drawLineVibration\":false,\"test\":\"Default\"}\n");
@@ -109,8 +116,7 @@ TEST_F(SpineTest, OutcomesAreBookedAndTheNextAttemptStartsInTheSameFrame) {
 
   for (bool LevelData::*outcome : {&LevelData::failed, &LevelData::retry}) {
     d.level.get()->*outcome = true;
-    log.Clear();
-    Frames(1);
+    untilNextAttempt();
     EXPECT_EQ(d.user->level, 1) << "a failure or a restart plays the same level again";
     EXPECT_EQ(d.level->name, "l1");
     EXPECT_TRUE(log.Contains("[GameManager.CoStartLevel] Level:1"));

@@ -53,7 +53,7 @@ TEST_F(FighterTest, ContactsQueueEventsByTheTagsOfBothSides) {
   GameObject* stray = GameObject::Create("Stray");
   stray->SetTag("Enemy");
   Collider* strayBox = stray->AddComponent<platform::BoxCollider>();
-  enum class Phase { IkMoment, Blocking, NoIkMoment };
+  enum class Phase { IkMoment, Blocking, NoIkMoment, LevelReplaced };
   struct Case {
     const char* what;
     const char* fighterBone;
@@ -74,6 +74,8 @@ TEST_F(FighterTest, ContactsQueueEventsByTheTagsOfBothSides) {
       {"limb on the attacking part outside an IK moment", "LeftHand", EnemyPart(0, "RightHand"),
        Phase::NoIkMoment, 0, 0, 0},
       {"a body with no enemy above it", "LeftHand", strayBox, Phase::IkMoment, 0, 0, 0},
+      {"a fighter whose level has been replaced", "LeftHand", EnemyPart(0, "RightHand"), Phase::LevelReplaced,
+       0, 0, 0},
   };
   LevelData& level = *data->level;
   for (const Case& c : cases) {
@@ -82,6 +84,7 @@ TEST_F(FighterTest, ContactsQueueEventsByTheTagsOfBothSides) {
     level.process = LevelProcess();
     level.process.setIk = c.phase != Phase::NoIkMoment;
     level.process.shield = c.phase == Phase::Blocking;
+    level.player = c.phase == Phase::LevelReplaced ? nullptr : player;
     player->OnContact(*data, *FighterPart(c.fighterBone), *c.other);
     EXPECT_EQ(level.damages.size(), c.damages);
     EXPECT_EQ(level.shields.size(), c.shields);
@@ -300,7 +303,8 @@ TEST_F(FighterTest, ATrailIsMadeOnceAndFadesOutDetachedWhenSwitchedOff) {
 }
 
 TEST_F(FighterTest, AFatalHitHoldsThePoseForAFrameThenThrowsEveryBody) {
-  for (auto* body : rig->GetComponentsInChildren<platform::Rigidbody>()) body->SetIsKinematic(false);
+  // The bones ride the animation as kinematic bodies, as the fighter template has them.
+  for (auto* body : rig->GetComponentsInChildren<platform::Rigidbody>()) body->SetIsKinematic(true);
   Frames(1);
   const glm::vec3 direction{0.f, 0.6f, -0.8f};
   level->StartCoroutine(player->CoDamage(*data, {0.f, 1.f, 0.5f}, direction));
@@ -318,6 +322,7 @@ TEST_F(FighterTest, AFatalHitHoldsThePoseForAFrameThenThrowsEveryBody) {
     ++i;
   }
   for (auto* body : rig->GetComponentsInChildren<platform::Rigidbody>()) {
+    EXPECT_FALSE(body->isKinematic()) << "freed into the ragdoll: " << body->gameObject()->name();
     const glm::vec3 v = body->velocity();
     EXPECT_NEAR(glm::distance(v, direction * 4.f), 0.f, 1e-4f) << body->gameObject()->name();
   }

@@ -217,6 +217,23 @@ TEST_F(LevelEventsTest, TheDragTargetLiesOnThePlaneOrOnTheGroundPushedOntoIt) {
   EXPECT_NEAR(q.z, 0.6f, 1e-3f);
 }
 
+// Without a drag plane the effector target stays where it is rather than taking a point at infinity.
+TEST_F(LevelEventsTest, WithoutADragPlaneTheTargetStays) {
+  PlayerIkUi& ui = *Handle(PlayerIkType::LeftLeg);
+  const glm::vec3 stay = Target(PlayerIkType::LeftLeg)->transform()->position();
+  data->level->prevPointerDownScreenPosition = Input::mousePosition();
+  // A ray that runs inside the plane: the camera stands on it and looks along it.
+  camera->transform()->SetPosition({0.f, 1.f, 4.f});
+  camera->transform()->SetRotation(platform::math::LookRotation({0.f, 0.f, -1.f}));
+  const glm::vec3 centre = camera->WorldToScreenPoint({0.f, 1.f, 0.f});
+  ui.transform()->SetPosition({centre.x, centre.y, 0.f});
+  EXPECT_EQ(LevelUtil::GetInputPosition(*data, cameraManager, ui), stay);
+  // After the last kill there is no target enemy to face.
+  data->level->targetEnemyIndex = 2;
+  EXPECT_EQ(LevelUtil::GetInputPosition(*data, cameraManager, ui), stay);
+  EXPECT_EQ(LevelUtil::GetInputPosition(*data, nullptr, ui), stay);
+}
+
 TEST_F(LevelEventsTest, ADragMovesTheEffectorTargetAndTakesPointsMoreThanATenthApart) {
   LevelData& level = *data->level;
   PlayerIkUi& ui = *Handle(PlayerIkType::RightHand);

@@ -119,6 +119,20 @@ TEST_F(LevelSequencesTest, PhaseFlagsThroughAnIkMomentAndAnAcceptedAttack) {
   EXPECT_TRUE(data->level->coroutines.empty());
 }
 
+TEST_F(LevelSequencesTest, AnAttackBeforeHitsCountIsDecidedNormally) {
+  Begin();
+  level->SetIk();
+  HoldRightHand();
+  QueueAttack();
+  QueueHit();  // dropped: the moment's third step has not run yet
+  Frames(1);
+  EXPECT_FALSE(process().damageEnabled);
+  EXPECT_FALSE(process().damage);
+  Frames(1);
+  EXPECT_TRUE(process().attack);
+  EXPECT_EQ(data->level->killedEnemies.size(), 1u);
+}
+
 TEST_F(LevelSequencesTest, AHitWhileAnAttackWaitsWinsAndLosesTheLevel) {
   Begin();
   LevelData& state = *data->level;

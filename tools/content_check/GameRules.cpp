@@ -99,11 +99,18 @@ class Checker {
     if (!timeline) return;
     int ikMarkers = 0;
     double lastIk = -1.0;
+    double lastClear = -1.0;
     for (const auto& ref : timeline->markersByTime()) {
-      if (!IsIkEntryPoint(timeline->marker(ref).entryPoint)) continue;
+      const std::string& entryPoint = timeline->marker(ref).entryPoint;
+      if (entryPoint == "SetClearLevel") lastClear = ref.time;
+      if (!IsIkEntryPoint(entryPoint)) continue;
       ++ikMarkers;
       lastIk = ref.time;
     }
+    if (lastClear < 0.0 || lastClear < lastIk)
+      Report(*level.gameObject(),
+             "the timeline has no SetClearLevel marker after its last IK marker; the level "
+             "can never be won");
     const auto enemies = ActiveComponents<Enemy>(_root, _root).size();
     if (static_cast<std::size_t>(ikMarkers) > enemies) {
       Report(*level.gameObject(), "the timeline has " + std::to_string(ikMarkers) +
