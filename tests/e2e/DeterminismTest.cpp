@@ -11,13 +11,13 @@
 
 namespace {
 
-// One autoplayed run on a fixed clock and seed in a fresh data folder: through the first level's end, or,
-// rendered offscreen at a small phone size (the software renderer is slow), up to a picture of the hit.
+// One autoplayed run on a fixed clock and seed in a fresh data folder: the first level won and booked, or,
+// rendered offscreen at a small phone size (the software renderer is slow), up to a picture of frame 300.
 struct RecordedRun {
   test::TempDir data;
   test::ProcessResult result;
 
-  void Play(std::int64_t seed) { Run(seed, {"--frames", "420"}); }
+  void Play(std::int64_t seed) { Run(seed, {"--levels", "1", "--frames", "6000"}); }
   void Picture(std::int64_t seed) {
     Run(seed, {"--frames", "300", "--render", "--screen", "180x390@60", "--screenshot",
                (data.path() / "shot.png").string(), "--screenshot-frame", "300"});
