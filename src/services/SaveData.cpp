@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/JsonNumber.h"
 #include "services/NumberText.h"
 
 namespace Vorlan::HyperCasual {
@@ -68,8 +69,15 @@ std::optional<SaveData> SaveData::FromJson(const std::string& text, float defaul
         if (value.is_null()) return;
       } else if constexpr (std::is_same_v<T, std::int32_t>) {
         if (!value.is_number_integer()) throw std::runtime_error("not a whole number");
-        const auto wide = value.get<std::int64_t>();
-        if (wide < INT32_MIN || wide > INT32_MAX) throw std::runtime_error("out of range");
+        const std::optional<std::int32_t> whole = platform::JsonInteger<std::int32_t>(value);
+        if (!whole) throw std::runtime_error("out of range");
+        member = *whole;
+        return;
+      } else if constexpr (std::is_same_v<T, float>) {
+        const std::optional<float> number = platform::JsonFloat(value);
+        if (!number) throw std::runtime_error("not a number in range");
+        member = *number;
+        return;
       } else {
         if (!value.is_number()) throw std::runtime_error("not a number");
       }

@@ -55,7 +55,10 @@ TEST_F(SaveDataTest, AWhiteVariantIsReachedThroughTheTestList) {
 }
 
 TEST_F(SaveDataTest, AMalformedFileIsLoggedReplacedAndKeptAside) {
-  const char* bad[] = {"{\"level\":", "[1,2]", "{\"level\":\"three\"}", "{\"level\":1e20}", "\xff\xfe"};
+  const char* bad[] = {"{\"level\":", "[1,2]", "{\"level\":\"three\"}", "{\"level\":1e20}", "\xff\xfe",
+                       // Numbers no 32-bit counter can hold, in each of JSON's number forms.
+                       "{\"level\":1e308}", "{\"level\":19979229422147483648}",
+                       "{\"level\":18446744073709551615}", "{\"totalLevel\":-2147483649}", "{\"level\":2.5}"};
   for (const char* text : bad) {
     dir.Write(kFile, text);
     log.Clear();

@@ -12,6 +12,7 @@
 
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/JsonNumber.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
@@ -74,19 +75,24 @@ class DevInputScript final : public platform::EngineSystem {
     auto& script = app.AddSystem<DevInputScript>();
     for (const auto& entry : json) {
       Step step;
-      if (!entry.is_object() || !entry.contains("frame") || !entry["frame"].is_number_integer()) {
+      const std::optional<std::int32_t> frame =
+          entry.is_object() && entry.contains("frame") && entry["frame"].is_number_integer()
+              ? platform::JsonInteger<std::int32_t>(entry["frame"])
+              : std::nullopt;
+      if (!frame) {
         platform::Log::Warning("dev input: an entry without a whole \"frame\" is skipped");
         continue;
       }
-      step.frame = entry["frame"].get<std::int32_t>();
+      step.frame = *frame;
       if (entry.contains("key") && entry["key"].is_string() && entry["key"].get<std::string>().size() == 1 &&
           entry["key"].get<std::string>()[0] >= 'A' && entry["key"].get<std::string>()[0] <= 'Z') {
         step.key = entry["key"].get<std::string>()[0];
       } else if (entry.contains("tap") && entry["tap"].is_string()) {
         step.tap = entry["tap"].get<std::string>();
       } else if (entry.contains("tapAt") && entry["tapAt"].is_array() && entry["tapAt"].size() == 2 &&
-                 entry["tapAt"][0].is_number() && entry["tapAt"][1].is_number()) {
-        step.fraction = glm::vec2(entry["tapAt"][0].get<float>(), entry["tapAt"][1].get<float>());
+                 platform::JsonFloat(entry["tapAt"][0]) && platform::JsonFloat(entry["tapAt"][1])) {
+        step.fraction =
+            glm::vec2(*platform::JsonFloat(entry["tapAt"][0]), *platform::JsonFloat(entry["tapAt"][1]));
       } else {
         platform::Log::Warning("dev input: an entry with no key A to Z, tap path or tapAt pair is skipped");
         continue;

@@ -125,6 +125,11 @@ TEST_F(TemplateTest, ContentErrorsNameFileAndPathAndLeaveNothingBehind) {
       {R"({"children": [ { "template": "Bad" } ]})", "templates nest too deep"},
       {R"({"transform": { "position": [1, 2] }})",
        "Bad.json: /transform/position: expected an array of 3 numbers"},
+      // Numbers outside the field's type are refused before any conversion.
+      {R"({"components": [ { "type": "Probe", "count": 18446744073709551615 } ]})",
+       "Bad.json: /components/0/count: integer out of range"},
+      {R"({"components": [ { "type": "Probe", "side": 4294967296 } ]})",
+       "Bad.json: /components/0/side: enumeration value out of range"},
   };
   for (const auto& c : cases) {
     content.Write("Bad.json", c.json);
