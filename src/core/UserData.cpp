@@ -17,8 +17,9 @@ bool ReadInt(const nlohmann::ordered_json& json, const char* key, std::int32_t& 
     return false;
   }
   const std::optional<std::int32_t> value = platform::JsonInteger<std::int32_t>(v);
-  if (!value) {
-    error = std::string("member \"") + key + "\" is not an integer in range";
+  // Both counters only ever grow from 0; a negative one is damage, not progress.
+  if (!value || *value < 0) {
+    error = std::string("member \"") + key + "\" is not an integer from 0 to 2147483647";
     return false;
   }
   out = *value;
