@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/FileIoUtil.h"
+#include "core/Saturating.h"
 #include "platform/core/JsonNumber.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -92,7 +93,7 @@ void UserData::Delete() const {
 }
 
 void UserData::ClearLevel() {
-  ++level;
-  ++totalLevel;
+  level = SaturatingAdd(level, 1);
+  totalLevel = SaturatingAdd(totalLevel, 1);
   Save();
 }

@@ -1,3 +1,5 @@
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "core/Data.h"
@@ -44,6 +46,13 @@ TEST_F(SaveDataTest, LoadingKeepsDefaultsForMissingMembersAndDropsUnknownOnes) {
   EXPECT_EQ(user.level, 5);
   EXPECT_EQ(user.totalLevel, 10);
   EXPECT_EQ(FileIoUtil::Load<UserData>(kFile)->level, 5);
+
+  user.level = user.totalLevel = std::numeric_limits<std::int32_t>::max();
+  user.ClearLevel();
+  EXPECT_EQ(dir.Read(kFile),
+            "{\"level\":2147483647,\"totalLevel\":2147483647,\"drawLineVibration\":false,"
+            "\"test\":\"Default\"}\n")
+      << "the counters saturate";
 }
 
 TEST_F(SaveDataTest, AWhiteVariantIsReachedThroughTheTestList) {

@@ -1,6 +1,8 @@
 #include <cmath>
 #include <memory>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "core/Data.h"
@@ -104,6 +106,9 @@ TEST_F(DebugToolsTest, DebugKeysStepThroughTheLevelsAndWrap) {
   press(platform::KeyCode::D);
   EXPECT_EQ(state.user->level, 2);
   EXPECT_EQ(state.user->totalLevel, 5);
+  state.user->totalLevel = std::numeric_limits<std::int32_t>::max();
+  press(platform::KeyCode::F);
+  EXPECT_EQ(state.user->totalLevel, std::numeric_limits<std::int32_t>::max()) << "saturates, never wraps";
   press(platform::KeyCode::E);
   press(platform::KeyCode::W);
   EXPECT_TRUE(state.level->cleared);
