@@ -127,8 +127,9 @@ void DebugManager::UpdateEvent(Data& data) {
     if (user.level >= data.game->maxLevel) user.level = 0;
   }
   if (keyDown('D')) {
-    --user.level;
-    --user.totalLevel;
+    user.level = SaturatingAdd(user.level, -1);
+    // Stepping back below the first level does not make the cleared count negative.
+    user.totalLevel = std::max(0, SaturatingAdd(user.totalLevel, -1));
     level.retry = true;
     if (user.level < 0) user.level = data.game->maxLevel - 1;
   }
