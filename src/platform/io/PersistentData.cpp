@@ -108,4 +108,18 @@ std::optional<std::string> AtomicFile::Read(const std::filesystem::path& file) {
   return text.str();
 }
 
+void AtomicFile::KeepBadCopy(const std::filesystem::path& file, bool move) {
+  auto copy = [&file](int n) {
+    return std::filesystem::path(file.string() + ".bad" + (n == 0 ? std::string() : "." + std::to_string(n)));
+  };
+  std::error_code ec;
+  std::filesystem::remove(copy(kBadCopies - 1), ec);
+  for (int n = kBadCopies - 2; n >= 0; --n) std::filesystem::rename(copy(n), copy(n + 1), ec);
+  if (move) {
+    std::filesystem::rename(file, copy(0), ec);
+  } else {
+    std::filesystem::copy_file(file, copy(0), std::filesystem::copy_options::overwrite_existing, ec);
+  }
+}
+
 }  // namespace platform

@@ -43,8 +43,7 @@ void EnsureLoaded(Store& st) {
   } catch (const std::exception& e) {
     Log::Error(std::string("PreferenceStore: cannot read ") + file.string() + " (" + e.what() +
                "); starting empty, the old file is kept as " + kFile + ".bad");
-    std::error_code ec;
-    std::filesystem::rename(file, file.string() + ".bad", ec);
+    AtomicFile::KeepBadCopy(file, true);
   }
 }
 

@@ -72,6 +72,18 @@ TEST_F(PersistenceTest, PreferencesPersistAndACorruptFileIsKeptAside) {
   EXPECT_FALSE(PreferenceStore::HasKey("k"));
   EXPECT_TRUE(log.Contains("PreferenceStore: cannot read"));
   EXPECT_EQ(dir.Read("preferences.json.bad"), "{ broken") << "the player's old file is not destroyed";
+
+  // Later damaged files push the earlier copies along; only the oldest beyond the fifth is dropped.
+  for (int n = 2; n <= 6; ++n) {
+    dir.Write("preferences.json", "{ broken " + std::to_string(n));
+    PreferenceStore::Reload();
+    EXPECT_FALSE(PreferenceStore::HasKey("k"));
+  }
+  EXPECT_EQ(dir.Read("preferences.json.bad"), "{ broken 6");
+  for (int n = 1; n <= 4; ++n) {
+    EXPECT_EQ(dir.Read("preferences.json.bad." + std::to_string(n)), "{ broken " + std::to_string(6 - n));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "preferences.json.bad.5"));
 }
 
 TEST_F(PersistenceTest, FileWriterWritesInOrderAndReportsOnTheMainThread) {
