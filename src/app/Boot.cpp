@@ -75,6 +75,9 @@ int RunGame(const AppOptions& options) {
     return 1;
   }
   if (!options.dataDir.empty()) PersistentData::SetPath(options.dataDir);
+  if (const int removed = AtomicFile::RemoveStaleTemporaries(PersistentData::path()); removed > 0) {
+    Log::Info("slowstrike: removed " + std::to_string(removed) + " temporary files of interrupted writes");
+  }
   if (options.seed) Random::Seed(*options.seed);
 
   Application app;

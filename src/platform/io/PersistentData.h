@@ -32,6 +32,11 @@ class AtomicFile {
   // file away instead of copying it. Failures are ignored: keeping a copy must never stop the game.
   static constexpr int kBadCopies = 5;
   static void KeepBadCopy(const std::filesystem::path& file, bool move);
+
+  // Removes the temporary files that interrupted writes left in `folder` and below. Only those untouched for
+  // a minute go, so a second instance of the game cannot pull one from under a write in progress. Returns
+  // how many were removed.
+  static int RemoveStaleTemporaries(const std::filesystem::path& folder);
 };
 
 }  // namespace platform

@@ -110,4 +110,24 @@ TEST_F(PersistenceTest, FileWriterWritesInOrderAndReportsOnTheMainThread) {
   EXPECT_EQ(dir.Read("log.jsonl"), "{\"n\":1}\n{\"n\":2}\n");
 }
 
+TEST_F(PersistenceTest, StaleTemporaryFilesOfInterruptedWritesAreRemoved) {
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  const std::vector<std::string> stale = {"SaveData/UserData/.user_data.txt.tmp1234",
+                                          ".preferences.json.tmp9"};
+  const std::vector<std::string> kept = {"SaveData/UserData/user_data.txt", ".notes.tmp", ".a.tmp12x",
+                                         "analytics/events.jsonl"};
+  for (const auto& name : stale) dir.Write(name, "{\"level\":");
+  for (const auto& name : kept) dir.Write(name, "x");
+  for (const auto& name : stale) std::filesystem::last_write_time(dir.path() / name, old);
+  for (const auto& name : kept) std::filesystem::last_write_time(dir.path() / name, old);
+  dir.Write("SaveData/.user_data.txt.tmp55", "a write in progress elsewhere");
+
+  EXPECT_EQ(AtomicFile::RemoveStaleTemporaries(dir.path()), 2);
+  for (const auto& name : stale) EXPECT_FALSE(std::filesystem::exists(dir.path() / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(dir.path() / name)) << name;
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "SaveData/.user_data.txt.tmp55"))
+      << "too recent to be stale";
+  EXPECT_EQ(AtomicFile::RemoveStaleTemporaries(dir.path() / "missing"), 0);
+}
+
 }  // namespace
