@@ -63,6 +63,42 @@ TEST_F(ServiceTest, AStoredRecordIsRepairedAndACorruptOneIsKeptAside) {
   }
 }
 
+TEST_F(ServiceTest, AFieldOutsideItsRangeFallsBackAloneAndIsLogged) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"("msaa":-4)", "msaa"},
+      {R"("msaa":3)", "msaa"},
+      {R"("msaa":64)", "msaa"},
+      {R"("msaa":18446744073709551615)", "msaa"},
+      {R"("totalPlayTime":-5)", "totalPlayTime"},
+      {R"("urpDpi":-1)", "urpDpi"},
+      {R"("urpDpi":1e308)", "urpDpi"},
+      {R"("interstitialCount":-1)", "interstitialCount"},
+      {R"("rewardedCount":-2147483648)", "rewardedCount"},
+  };
+  for (const auto& [member, name] : cases) {
+    const std::string text =
+        std::string(R"({"totalPlayTime":30,"msaa":2,"urpDpi":300,"interstitialCount":4,)") +
+        R"("rewardedCount":5,"testGroupAssigned":true,"firstOpenTime":"x",)" + member + "}";
+    platform::PreferenceStore::DeleteAll();
+    platform::PreferenceStore::SetString(SystemService::playerPrefsSaveDataKey, text);
+    app.reset();
+    StartApp();
+    log.lines.clear();
+    StartService();
+    const SaveData& record = *system->saveData;
+    const std::string field = name;
+    // The field named falls back to a new record's value; every other one keeps what was stored.
+    EXPECT_DOUBLE_EQ(record.totalPlayTime, field == "totalPlayTime" ? 0.0 : 30.0) << member;
+    EXPECT_EQ(record.msaa, field == "msaa" ? 1 : 2) << member;
+    EXPECT_FLOAT_EQ(record.urpDpi, field == "urpDpi" ? 250.f : 300.f) << member;
+    EXPECT_EQ(record.interstitialCount, field == "interstitialCount" ? 0 : 4) << member;
+    EXPECT_EQ(record.rewardedCount, field == "rewardedCount" ? 0 : 5) << member;
+    EXPECT_EQ(record.firstOpenTime, "x") << "the record is kept: " << member;
+    EXPECT_TRUE(log.Contains("the service record's \"" + field + "\"")) << member;
+    EXPECT_FALSE(platform::PreferenceStore::HasKey(SystemService::playerPrefsBadSaveDataKey)) << member;
+  }
+}
+
 TEST_F(ServiceTest, GroupsAreAppendedInEntryOrderAndReadByPrefix) {
   StartService({{2, "b", {"x"}}, {0, "df", {"Default"}}, {3, "none", {}}});
   EXPECT_EQ(system->saveData->testGroupValues, (std::vector<std::string>{"", "", "b_x", "df_Default"}));

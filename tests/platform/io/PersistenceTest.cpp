@@ -66,6 +66,15 @@ TEST_F(PersistenceTest, PreferencesPersistAndACorruptFileIsKeptAside) {
   EXPECT_FLOAT_EQ(PreferenceStore::GetFloat("f"), 0.25f);
   EXPECT_EQ(PreferenceStore::GetInt("k", -1), -1) << "a non-number reads as the fallback";
 
+  dir.Write("preferences.json", R"({"k":"v","n":42})");
+  PreferenceStore::Reload();
+  {
+    test::LogCapture log;
+    EXPECT_EQ(PreferenceStore::GetString("k"), "v");
+    EXPECT_FALSE(PreferenceStore::HasKey("n"));
+    EXPECT_TRUE(log.HasError("PreferenceStore: \"n\" in ")) << "dropped, and said so";
+  }
+
   dir.Write("preferences.json", "{ broken");
   PreferenceStore::Reload();
   test::LogCapture log;
