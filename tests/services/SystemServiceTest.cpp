@@ -43,9 +43,9 @@ TEST_F(ServiceTest, AStoredRecordIsRepairedAndACorruptOneIsKeptAside) {
       {"{not json", true},
   };
   for (const auto& [text, corrupt] : cases) {
+    app.reset();  // the service of the previous case saves its record as it goes
     platform::PreferenceStore::DeleteAll();
     platform::PreferenceStore::SetString(SystemService::playerPrefsSaveDataKey, text);
-    app.reset();
     StartApp();
     StartService();
     const SaveData& record = *system->saveData;
@@ -79,9 +79,9 @@ TEST_F(ServiceTest, AFieldOutsideItsRangeFallsBackAloneAndIsLogged) {
     const std::string text =
         std::string(R"({"totalPlayTime":30,"msaa":2,"urpDpi":300,"interstitialCount":4,)") +
         R"("rewardedCount":5,"testGroupAssigned":true,"firstOpenTime":"x",)" + member + "}";
+    app.reset();  // the service of the previous case saves its record as it goes
     platform::PreferenceStore::DeleteAll();
     platform::PreferenceStore::SetString(SystemService::playerPrefsSaveDataKey, text);
-    app.reset();
     StartApp();
     log.lines.clear();
     StartService();
@@ -129,6 +129,29 @@ TEST_F(ServiceTest, TheGroupsReachAnalyticsAsUserPropertiesBeforeTheFirstEvent) 
   EXPECT_EQ((*first)["name"], "test_group_0");
   EXPECT_EQ((*first)["value"], "df_Default");
   EXPECT_EQ(EventsNamed("app_open").size(), 1u);
+}
+
+TEST_F(ServiceTest, PlayTimeReachesTheDiskEveryMinuteOnPauseAndOnQuit) {
+  settings.initDelay = 1e6f;  // nothing else of the start-up saves meanwhile
+  StartApp();
+  StartService();
+  auto onDisk = [&] {
+    const auto prefs = nlohmann::json::parse(data.Read("preferences.json"));
+    return SaveData::FromJson(prefs.at(SystemService::playerPrefsSaveDataKey).get<std::string>(), 250.f)
+        ->totalPlayTime;
+  };
+  Seconds(59.f);
+  EXPECT_LT(onDisk(), 1.0) << "not yet a minute";
+  Seconds(2.f);
+  EXPECT_NEAR(onDisk(), 60.0, 0.05);
+  Seconds(10.f);
+  system->OnApplicationPause(true);
+  EXPECT_NEAR(onDisk(), 71.0, 0.1) << "saved when the game goes to the background";
+  system->OnApplicationPause(false);
+  Seconds(5.f);
+  app.reset();  // quitting tears the scene down
+  EXPECT_NEAR(onDisk(), 76.0, 0.1) << "saved when the game quits";
+  EXPECT_EQ(nlohmann::json::parse(data.Read("preferences.json")).size(), 1u) << "the same one record";
 }
 
 TEST_F(ServiceTest, PlayTimeStandsStillWhileAnAdvertPlays) {
@@ -239,8 +262,8 @@ TEST_F(ServiceTest, VibrationNeedsADeviceAndTheSwitch) {
   for (bool device : {false, true}) {
     hasVibrator = device;
     pulses.clear();
+    app.reset();  // saves the previous case's record, which the next line drops
     platform::PreferenceStore::DeleteAll();
-    app.reset();
     Vorlan::HyperCasual::Vibrator::ResetForTests();
     StartApp();
     StartService();
