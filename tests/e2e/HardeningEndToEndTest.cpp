@@ -1,0 +1,52 @@
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "support/Process.h"
+#include "support/SceneFixture.h"
+
+namespace {
+
+constexpr const char* kSaveFile = "SaveData/UserData/user_data.txt";
+constexpr const char* kServiceKey = "Vorlan.HyperCasual.SystemService.SaveData";
+
+bool Has(const std::string& text, const std::string& what) {
+  return text.find(what) != std::string::npos;
+}
+
+TEST(HardeningEndToEnd, AnUnwritableDataFolderEndsTheRunWithStatusOneAndTheReason) {
+  struct Case {
+    const char* name;
+    void (*spoil)(const test::TempDir&);
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"the data folder is a file", [](const test::TempDir& d) { d.Write("data", "not a folder"); },
+       "Not a directory"},
+      {"the save file is a folder",
+       [](const test::TempDir& d) { std::filesystem::create_directories(d.path() / "data" / kSaveFile); },
+       "Is a directory"},
+  };
+  // A run bounded by frames, and one bounded by levels (its seconds bound only keeps a regression from
+  // hanging the suite).
+  const std::vector<std::string> limits[] = {{"--frames", "3"}, {"--levels", "1", "--seconds", "30"}};
+  for (const auto& c : cases) {
+    for (const auto& limit : limits) {
+      test::TempDir dir;
+      c.spoil(dir);
+      std::vector<std::string> args = {"--headless", "--fixed-dt", "0.05", "--data-dir",
+                                       (dir.path() / "data").string()};
+      args.insert(args.end(), limit.begin(), limit.end());
+      const auto run = test::RunProcess(SLOWSTRIKE_BINARY, args);
+      EXPECT_EQ(run.status, 1) << c.name << " " << limit[0] << "\n" << run.output;
+      EXPECT_TRUE(Has(run.output, "error: cannot start: ") && Has(run.output, c.reason))
+          << c.name << " " << limit[0] << "\n"
+          << run.output;
+    }
+  }
+}
+
+}  // namespace
