@@ -10,6 +10,7 @@
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/core/StopSignals.h"
 #include "platform/core/Time.h"
 #include "platform/io/PersistentData.h"
 #include "platform/io/PreferenceStore.h"
@@ -22,6 +23,18 @@ namespace {
 class PreferenceSaver final : public platform::EngineSystem {
  public:
   void OnEndOfFrame() override { platform::PreferenceStore::SaveIfChanged(); }
+};
+
+// SIGTERM or SIGINT ends the run at the end of the frame in which it arrived, by the same way out as any
+// other end, so the player's data is saved; the exit status says which signal it was.
+class SignalStop final : public platform::EngineSystem {
+ public:
+  void OnEndOfFrame() override {
+    const int signal = platform::StopSignals::Received();
+    if (signal == 0) return;
+    platform::Application::instance()->Quit(128 + signal,
+                                            std::string("stopped by ") + platform::StopSignals::Name(signal));
+  }
 };
 
 // Headless runs say what they are doing every few seconds of game clock.
@@ -80,10 +93,12 @@ int RunGame(const AppOptions& options) {
   }
   if (options.seed) Random::Seed(*options.seed);
 
+  StopSignals::Install();
   Application app;
   app.SetFixedFrameDelta(options.fixedDt);
   InstallAllModules(app, options);
   app.AddSystem<PreferenceSaver>();
+  app.AddSystem<SignalStop>();
   if (options.levels) app.AddSystem<AttemptLimit>(*options.levels);
   if (options.headless) {
     app.AddSystem<ProgressReporter>();
