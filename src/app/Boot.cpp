@@ -14,6 +14,7 @@
 #include "platform/core/Time.h"
 #include "platform/io/PersistentData.h"
 #include "platform/io/PreferenceStore.h"
+#include "platform/render/RenderSystem.h"
 #include "platform/resources/Resources.h"
 #include "platform/resources/Template.h"
 
@@ -121,8 +122,15 @@ int RunGame(const AppOptions& options) {
   Application::RunLimits limits;
   limits.frames = options.frames;
   limits.seconds = options.seconds;
-  const int status = app.Run(limits);
+  int status = app.Run(limits);
   if (status != 0 && !app.exitReason().empty()) Log::Error(app.exitReason());
+  if (auto* render = app.GetSystem<RenderSystem>()) {
+    render->FinishScreenshot();
+    if (status == 0 && !render->screenshotError().empty()) {
+      Log::Error(render->screenshotError());
+      status = 1;
+    }
+  }
   PreferenceStore::SaveIfChanged();
   return status;
 }

@@ -73,4 +73,17 @@ TEST(HardeningEndToEnd, SigtermAndSigintEndARunAtOnceWithThePlayTimeSaved) {
   }
 }
 
+TEST(HardeningEndToEnd, AScreenshotThatCannotBeWrittenFailsTheRunAndSaysWhy) {
+  for (const char* frame : {"2", "0"}) {
+    test::TempDir data;
+    const auto run = test::RunProcess(
+        SLOWSTRIKE_BINARY, {"--headless", "--render", "--frames", "3", "--fixed-dt", "0.05", "--screenshot",
+                            (data.path() / "missing" / "shot.png").string(), "--screenshot-frame", frame,
+                            "--data-dir", data.path().string()});
+    EXPECT_EQ(run.status, 1) << "frame " << frame << "\n" << run.output;
+    EXPECT_TRUE(Has(run.output, "not written: ")) << run.output;
+    EXPECT_FALSE(Has(run.output, "never rendered")) << run.output;
+  }
+}
+
 }  // namespace

@@ -219,9 +219,10 @@ RenderSystem::RenderSystem(std::shared_ptr<Window> window) : _window(std::move(w
 }
 
 RenderSystem::~RenderSystem() {
-  if (_screenshotFrame == 0 && !_screenshotWritten && _framesRendered) {
-    _screenshotWritten = WriteScreenshot(_screenshotFile);
-  } else if (_screenshotFrame > 0 && !_screenshotWritten) {
+  if (_screenshotFrame == 0 && !_screenshotWritten && _screenshotError.empty()) {
+    FinishScreenshot();
+    if (!_screenshotError.empty()) Log::Error(_screenshotError);
+  } else if (_screenshotFrame > 0 && !_screenshotWritten && _screenshotError.empty()) {
     Log::Error("no screenshot written: frame " + std::to_string(_screenshotFrame) +
                " was never rendered (the run ended at frame " + std::to_string(Time::frameCount()) + ")");
   }
@@ -234,6 +235,12 @@ RenderSystem::~RenderSystem() {
   glDeleteBuffers(1, &_overlayIndices);
   // Meshes and textures still alive (cached assets) drop their device copies without GL from here on.
   gl::DetachContext();
+}
+
+void RenderSystem::FinishScreenshot() {
+  if (_screenshotFrame == 0 && !_screenshotWritten && _screenshotError.empty() && _framesRendered) {
+    _screenshotWritten = WriteScreenshot(_screenshotFile);
+  }
 }
 
 void RenderSystem::RequestScreenshot(std::filesystem::path file, std::int64_t frame) {
@@ -689,7 +696,10 @@ bool RenderSystem::WriteScreenshot(const std::filesystem::path& file) {
   for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
   std::string error;
   if (!WritePngFile(file, _targets->image.size.x, _targets->image.size.y, rgba, error)) {
-    Log::Error("screenshot: " + error);
+    _screenshotError = "screenshot of frame " + std::to_string(Time::frameCount()) + " not written: " + error;
+    if (_screenshotFrame > 0) {
+      if (Application* app = Application::instance()) app->Quit(1, _screenshotError);
+    }
     return false;
   }
   Log::Info("screenshot of frame " + std::to_string(Time::frameCount()) + " written to " + file.string());
