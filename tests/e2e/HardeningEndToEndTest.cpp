@@ -86,4 +86,17 @@ TEST(HardeningEndToEnd, AScreenshotThatCannotBeWrittenFailsTheRunAndSaysWhy) {
   }
 }
 
+TEST(HardeningEndToEnd, StaleTemporaryFilesAreClearedAtStart) {
+  test::TempDir data;
+  const std::string temp = "SaveData/UserData/.user_data.txt.tmp123456";
+  data.Write(temp, "{\"level\":");
+  std::filesystem::last_write_time(data.path() / temp,
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+  const auto run = test::RunProcess(SLOWSTRIKE_BINARY, {"--headless", "--frames", "2", "--fixed-dt", "0.05",
+                                                        "--data-dir", data.path().string()});
+  EXPECT_EQ(run.status, 0) << run.output;
+  EXPECT_FALSE(std::filesystem::exists(data.path() / temp));
+  EXPECT_TRUE(Has(run.output, "removed 1 temporary files of interrupted writes")) << run.output;
+}
+
 }  // namespace
