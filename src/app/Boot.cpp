@@ -125,10 +125,12 @@ int RunGame(const AppOptions& options) {
   int status = app.Run(limits);
   if (status != 0 && !app.exitReason().empty()) Log::Error(app.exitReason());
   if (auto* render = app.GetSystem<RenderSystem>()) {
+    // A last-frame picture is written only now; a numbered one that failed has already ended the run.
     render->FinishScreenshot();
-    if (status == 0 && !render->screenshotError().empty()) {
-      Log::Error(render->screenshotError());
-      status = 1;
+    if (const std::string& failure = render->screenshotError();
+        !failure.empty() && failure != app.exitReason()) {
+      Log::Error(failure);
+      if (status == 0) status = 1;
     }
   }
   PreferenceStore::SaveIfChanged();
