@@ -122,7 +122,12 @@ std::optional<std::string> AtomicFile::Read(const std::filesystem::path& file) {
 
 void AtomicFile::KeepBadCopy(const std::filesystem::path& file, bool move) {
   auto copy = [&file](int n) {
-    return std::filesystem::path(file.string() + ".bad" + (n == 0 ? std::string() : "." + std::to_string(n)));
+    std::string name = file.string() + ".bad";
+    if (n > 0) {
+      name += '.';
+      name += std::to_string(n);
+    }
+    return std::filesystem::path(name);
   };
   std::error_code ec;
   std::filesystem::remove(copy(kBadCopies - 1), ec);
