@@ -12,9 +12,11 @@
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "platform/core/StopSignals.h"
 #include "platform/core/Time.h"
 #include "platform/io/PersistentData.h"
 #include "platform/io/PreferenceStore.h"
+#include "platform/render/RenderSystem.h"
 #include "platform/resources/Resources.h"
 #include "platform/resources/Template.h"
 
@@ -24,6 +26,18 @@ namespace {
 class PreferenceSaver final : public platform::EngineSystem {
  public:
   void OnEndOfFrame() override { platform::PreferenceStore::SaveIfChanged(); }
+};
+
+// SIGTERM or SIGINT ends the run at the end of the frame in which it arrived, by the same way out as any
+// other end, so the player's data is saved; the exit status says which signal it was.
+class SignalStop final : public platform::EngineSystem {
+ public:
+  void OnEndOfFrame() override {
+    const int signal = platform::StopSignals::Received();
+    if (signal == 0) return;
+    platform::Application::instance()->Quit(128 + signal,
+                                            std::string("stopped by ") + platform::StopSignals::Name(signal));
+  }
 };
 
 // Headless runs say what they are doing every few seconds of game clock.
@@ -77,12 +91,17 @@ int RunGame(const AppOptions& options) {
     return 1;
   }
   if (!options.dataDir.empty()) PersistentData::SetPath(options.dataDir);
+  if (const int removed = AtomicFile::RemoveStaleTemporaries(PersistentData::path()); removed > 0) {
+    Log::Info("slowstrike: removed " + std::to_string(removed) + " temporary files of interrupted writes");
+  }
   if (options.seed) Random::Seed(*options.seed);
 
+  StopSignals::Install();
   Application app;
   app.SetFixedFrameDelta(options.fixedDt);
   InstallAllModules(app, options);
   app.AddSystem<PreferenceSaver>();
+  app.AddSystem<SignalStop>();
   if (options.levels) app.AddSystem<AttemptLimit>(*options.levels);
   if (!options.autoplay.empty()) InstallAutoplay(app, options.autoplay);
   if (options.headless) {
@@ -106,8 +125,17 @@ int RunGame(const AppOptions& options) {
   Application::RunLimits limits;
   limits.frames = options.frames;
   limits.seconds = options.seconds;
-  const int status = app.Run(limits);
+  int status = app.Run(limits);
   if (status != 0 && !app.exitReason().empty()) Log::Error(app.exitReason());
+  if (auto* render = app.GetSystem<RenderSystem>()) {
+    // A last-frame picture is written only now; a numbered one that failed has already ended the run.
+    render->FinishScreenshot();
+    if (const std::string& failure = render->screenshotError();
+        !failure.empty() && failure != app.exitReason()) {
+      Log::Error(failure);
+      if (status == 0) status = 1;
+    }
+  }
   PreferenceStore::SaveIfChanged();
   return status;
 }

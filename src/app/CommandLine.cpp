@@ -58,7 +58,9 @@ bool ParseCommandLine(const std::vector<std::string>& args, AppOptions& o, std::
        }},
       {"--fixed-dt",
        [&](const std::string& v) {
-         return ParseNumber(v, o.fixedDt.emplace()) && *o.fixedDt > 0.f && *o.fixedDt <= 1.f;
+         // Below a tenth of a millisecond a run would take forever to get anywhere; above a second every
+         // frame is clipped to the maximum frame delta anyway.
+         return ParseNumber(v, o.fixedDt.emplace()) && *o.fixedDt >= 1e-4f && *o.fixedDt <= 1.f;
        }},
       {"--levels", [&](const std::string& v) { return ParseNumber(v, o.levels.emplace()) && *o.levels > 0; }},
       {"--screenshot",

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/JsonNumber.h"
 #include "platform/core/Log.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
@@ -47,10 +48,10 @@ ReadAction(const nlohmann::json& entry) {
   if (entry.contains("tap") && entry["tap"].is_string()) {
     return DevInputScript::TapObject{entry["tap"].get<std::string>()};
   }
-  if (entry.contains("tapAt") && entry["tapAt"].is_array() && entry["tapAt"].size() == 2 &&
-      entry["tapAt"][0].is_number() && entry["tapAt"][1].is_number()) {
-    return DevInputScript::TapPoint{
-        glm::vec2(entry["tapAt"][0].get<float>(), entry["tapAt"][1].get<float>())};
+  if (entry.contains("tapAt") && entry["tapAt"].is_array() && entry["tapAt"].size() == 2) {
+    const std::optional<float> x = platform::JsonFloat(entry["tapAt"][0]);
+    const std::optional<float> y = platform::JsonFloat(entry["tapAt"][1]);
+    if (x && y) return DevInputScript::TapPoint{glm::vec2(*x, *y)};
   }
   return std::nullopt;
 }
@@ -66,7 +67,11 @@ std::optional<std::vector<DevInputScript::Step>> DevInputScript::Parse(std::stri
   }
   std::vector<Step> steps;
   for (const auto& entry : json) {
-    if (!entry.is_object() || !entry.contains("frame") || !entry["frame"].is_number_integer()) {
+    const std::optional<std::int32_t> frame =
+        entry.is_object() && entry.contains("frame") && entry["frame"].is_number_integer()
+            ? platform::JsonInteger<std::int32_t>(entry["frame"])
+            : std::nullopt;
+    if (!frame) {
       platform::Log::Warning("dev input: an entry without a whole \"frame\" is skipped");
       continue;
     }
@@ -75,7 +80,7 @@ std::optional<std::vector<DevInputScript::Step>> DevInputScript::Parse(std::stri
       platform::Log::Warning("dev input: an entry with no key A to Z, tap path or tapAt pair is skipped");
       continue;
     }
-    steps.push_back(Step{entry["frame"].get<std::int32_t>(), std::move(*action)});
+    steps.push_back(Step{*frame, std::move(*action)});
   }
   return steps;
 }

@@ -36,8 +36,5 @@ void FileIoUtil::Delete(std::string_view path) {
 }
 
 void FileIoUtil::KeepBadCopy(std::string_view path) {
-  const auto full = platform::PersistentData::Resolve(path);
-  std::error_code ec;
-  std::filesystem::copy_file(full, full.string() + ".bad", std::filesystem::copy_options::overwrite_existing,
-                             ec);
+  platform::AtomicFile::KeepBadCopy(platform::PersistentData::Resolve(path), false);
 }

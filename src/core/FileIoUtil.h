@@ -33,7 +33,8 @@ class FileIoUtil {
     Save(path, nlohmann::ordered_json(data.ToJson()).dump());
   }
   // Nothing, silently, when the file does not exist; nothing, with the error in the log, when it cannot be
-  // read or parsed. An unreadable file is also copied aside ("<file>.bad") before anything can overwrite it.
+  // read or parsed. An unreadable file is also copied aside ("<file>.bad", earlier ones numbered) before
+  // anything can overwrite it.
   template <JsonRecord T>
   static std::optional<T> Load(std::string_view path) {
     if (!Exists(path)) return std::nullopt;

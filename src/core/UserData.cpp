@@ -1,9 +1,10 @@
 #include "core/UserData.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "core/FileIoUtil.h"
+#include "core/Saturating.h"
+#include "platform/core/JsonNumber.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 
@@ -12,21 +13,17 @@ namespace {
 bool ReadInt(const nlohmann::ordered_json& json, const char* key, std::int32_t& out, std::string& error) {
   if (!json.contains(key)) return true;
   const auto& v = json[key];
-  double d = 0.0;
-  if (v.is_number_integer()) {
-    d = static_cast<double>(v.get<std::int64_t>());
-  } else if (v.is_number_float() &&
-             v.get<double>() == static_cast<double>(static_cast<std::int64_t>(v.get<double>()))) {
-    d = v.get<double>();
-  } else {
+  if (!v.is_number()) {
     error = std::string("member \"") + key + "\" is not an integer";
     return false;
   }
-  if (d < std::numeric_limits<std::int32_t>::min() || d > std::numeric_limits<std::int32_t>::max()) {
-    error = std::string("member \"") + key + "\" is out of range";
+  const std::optional<std::int32_t> value = platform::JsonInteger<std::int32_t>(v);
+  // Both counters only ever grow from 0; a negative one is damage, not progress.
+  if (!value || *value < 0) {
+    error = std::string("member \"") + key + "\" is not an integer from 0 to 2147483647";
     return false;
   }
-  out = static_cast<std::int32_t>(d);
+  out = *value;
   return true;
 }
 
@@ -96,7 +93,7 @@ void UserData::Delete() const {
 }
 
 void UserData::ClearLevel() {
-  ++level;
-  ++totalLevel;
+  level = SaturatingAdd(level, 1);
+  totalLevel = SaturatingAdd(totalLevel, 1);
   Save();
 }

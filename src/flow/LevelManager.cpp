@@ -28,7 +28,7 @@ void LevelManager::Initialize(Data& data) {
 std::string LevelManager::GetLevelName(std::int32_t level) const {
   const std::int32_t count = maxLevel();
   if (count == 0) throw std::runtime_error("[LevelManager] the level list has no level for this player");
-  return _levelList->names[static_cast<std::size_t>(level % count)];
+  return _levelList->names[static_cast<std::size_t>((level % count + count) % count)];
 }
 
 std::shared_ptr<platform::Template> LevelManager::GetLevelPrefab(std::int32_t level) const {

@@ -4,6 +4,7 @@
 #include <locale>
 
 #include "flow/GameManager.h"
+#include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "services/SystemService.h"
 
@@ -26,7 +27,14 @@ void MainManager::OnEnable() {
 }
 
 void MainManager::Initialize() {
-  _coroutine = std::make_unique<ManualCoroutine>(CoInitialize(), true);
+  try {
+    _coroutine = std::make_unique<ManualCoroutine>(CoInitialize(), true);
+  } catch (const std::exception& e) {
+    // Without its state (an unwritable data folder, say) the game has nothing to play: the run ends with the
+    // reason instead of running frames with no level.
+    if (auto* app = platform::Application::instance()) app->Quit(1, std::string("cannot start: ") + e.what());
+    throw;
+  }
 }
 
 Routine MainManager::CoInitialize() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/Saturating.h"
 #include "core/UserData.h"
 #include "platform/core/Log.h"
 #include "platform/input/Input.h"
@@ -120,14 +121,15 @@ void DebugManager::UpdateEvent(Data& data) {
   if (keyDown('E')) level.cleared = true;
   if (keyDown('W')) level.failed = true;
   if (keyDown('F')) {
-    ++user.level;
-    ++user.totalLevel;
+    user.level = SaturatingAdd(user.level, 1);
+    user.totalLevel = SaturatingAdd(user.totalLevel, 1);
     level.retry = true;
     if (user.level >= data.game->maxLevel) user.level = 0;
   }
   if (keyDown('D')) {
-    --user.level;
-    --user.totalLevel;
+    user.level = SaturatingAdd(user.level, -1);
+    // Stepping back below the first level does not make the cleared count negative.
+    user.totalLevel = std::max(0, SaturatingAdd(user.totalLevel, -1));
     level.retry = true;
     if (user.level < 0) user.level = data.game->maxLevel - 1;
   }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/Saturating.h"
 #include "platform/ui/Text.h"
 
 void UiLevel::Describe(platform::FieldSet<UiLevel>& fields) {
@@ -14,7 +15,7 @@ void UiLevel::StartLevel(Data& data) {
   if (!_text) return;
   _text->SetColor(_defaultColor);
   // std::to_string prints integers the same in every locale.
-  _text->SetText("关卡 " + std::to_string(data.user->totalLevel + 1));
+  _text->SetText("关卡 " + std::to_string(SaturatingAdd(data.user->totalLevel, 1)));
 }
 
 void UiLevel::StartReplay() {

@@ -95,8 +95,9 @@ void ResolutionSettings::Describe(platform::FieldSet<ResolutionSettings>& fields
             s.urpAssets.push_back(std::move(asset));
           } else if (item.is_object() && item.contains("shadowMapResolution") &&
                      item["shadowMapResolution"].is_number_integer()) {
-            s.urpAssets.push_back(
-                std::make_shared<QualityRecord>(item["shadowMapResolution"].get<std::int32_t>()));
+            std::int32_t resolution = 0;
+            platform::content::Read(item["shadowMapResolution"], resolution, r, at + "/shadowMapResolution");
+            s.urpAssets.push_back(std::make_shared<QualityRecord>(resolution));
           } else {
             r.Fail(at, "expected a resource path or {\"shadowMapResolution\": N}");
           }

@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/JsonNumber.h"
+#include "platform/core/Log.h"
 #include "services/NumberText.h"
 
 namespace Vorlan::HyperCasual {
@@ -66,29 +68,56 @@ std::optional<SaveData> SaveData::FromJson(const std::string& text, float defaul
         if (!value.is_string()) throw std::runtime_error("not a string");
       } else if constexpr (std::is_same_v<T, std::vector<std::string>>) {
         if (value.is_null()) return;
-      } else if constexpr (std::is_same_v<T, std::int32_t>) {
-        if (!value.is_number_integer()) throw std::runtime_error("not a whole number");
-        const auto wide = value.get<std::int64_t>();
-        if (wide < INT32_MIN || wide > INT32_MAX) throw std::runtime_error("out of range");
-      } else {
-        if (!value.is_number()) throw std::runtime_error("not a number");
       }
       member = value.get<T>();
     } catch (const std::exception& e) {
       throw std::runtime_error(std::string("the service record's \"") + name + "\" is " + e.what());
     }
   };
-  read("totalPlayTime", data.totalPlayTime);
+  // A number outside what its field can mean costs that field alone: it takes the new record's value, and
+  // the rest of the record (play time, groups, counts) is kept.
+  auto readNumber = [&](const char* name, auto& member, auto inRange, const char* range) {
+    if (!json.contains(name)) return;
+    using T = std::decay_t<decltype(member)>;
+    const Json& value = json.at(name);
+    std::optional<T> number;
+    if constexpr (std::is_same_v<T, std::int32_t>) {
+      if (!value.is_number_integer()) {
+        throw std::runtime_error(std::string("the service record's \"") + name + "\" is not a whole number");
+      }
+      number = platform::JsonInteger<std::int32_t>(value);
+    } else {
+      if (!value.is_number()) {
+        throw std::runtime_error(std::string("the service record's \"") + name + "\" is not a number");
+      }
+      if constexpr (std::is_same_v<T, float>) {
+        number = platform::JsonFloat(value);
+      } else {
+        number = value.get<T>();
+      }
+    }
+    if (number && inRange(*number)) {
+      member = *number;
+      return;
+    }
+    platform::Log::Warning(std::string("SystemService: the service record's \"") + name + "\" is " +
+                           value.dump() + ", not " + range + "; the default " + Json(member).dump() +
+                           " is used");
+  };
+  auto notNegative = [](auto v) { return v >= 0; };
+  readNumber("totalPlayTime", data.totalPlayTime, notNegative, "0 or more seconds");
   read("vibrationEnabled", data.vibrationEnabled);
   read("soundEnabled", data.soundEnabled);
   read("testGroupAssigned", data.testGroupAssigned);
   read("reviewRequested", data.reviewRequested);
   read("testGroupValues", data.testGroupValues);
-  read("urpDpi", data.urpDpi);
-  read("msaa", data.msaa);
-  read("interstitialCount", data.interstitialCount);
-  read("rewardedCount", data.rewardedCount);
-  read("bannerCount", data.bannerCount);
+  // 0 is the unset value that Verify repairs.
+  readNumber("urpDpi", data.urpDpi, notNegative, "a density of 0 or more");
+  readNumber(
+      "msaa", data.msaa, [](std::int32_t v) { return v == 0 || v == 1 || v == 2 || v == 4; }, "0, 1, 2 or 4");
+  readNumber("interstitialCount", data.interstitialCount, notNegative, "a count of 0 or more");
+  readNumber("rewardedCount", data.rewardedCount, notNegative, "a count of 0 or more");
+  readNumber("bannerCount", data.bannerCount, notNegative, "a count of 0 or more");
   read("firstOpenTime", data.firstOpenTime);
   return data;
 }

@@ -171,6 +171,7 @@ void SystemService::InitializeAbTest(const AbTestEntry& entry) {
 
 void SystemService::Save() {
   if (!saveData) return;
+  _sinceSave = 0.0;
   PreferenceStore::SetString(playerPrefsSaveDataKey, saveData->ToJson());
   try {
     PreferenceStore::Save();
@@ -228,6 +229,8 @@ void SystemService::Update() {
   if (saveData) {
     const float dt = std::min(platform::Time::unscaledDeltaTime(), platform::Time::maximumDeltaTime());
     if (!(adService && adService->Playing())) saveData->totalPlayTime += dt;
+    _sinceSave += dt;
+    if (_sinceSave >= kPlayTimeSaveInterval) Save();
   }
   if (adService) adService->ManualUpdate();
 }
@@ -236,6 +239,8 @@ void SystemService::OnApplicationPause(bool paused) {
   if (paused && !inSuspend) {
     inSuspend = true;
     suspendStartTime = platform::WallClock::Now();
+    // In the background the system may end the process at any moment without another call.
+    Save();
   } else if (!paused && inSuspend) {
     inSuspend = false;
     levelStartTime += platform::WallClock::Now() - suspendStartTime;
@@ -243,6 +248,8 @@ void SystemService::OnApplicationPause(bool paused) {
 }
 
 void SystemService::OnDestroy() {
+  // The game is quitting (or the boot scene going): the play time since the last save goes with it.
+  Save();
   if (_logListener) Log::RemoveListener(_logListener);
   _logListener = 0;
 }

@@ -150,6 +150,10 @@ class SystemService final : public platform::Component, public IVibrator {
   void CountAdEnd(std::int32_t SaveData::*count);
 
   int _logListener = 0;
+  // Seconds of frames since the record was last saved; play time is saved at least this often, so that a
+  // killed process loses at most that much.
+  static constexpr double kPlayTimeSaveInterval = 60.0;
+  double _sinceSave = 0.0;
 };
 
 }  // namespace Vorlan::HyperCasual

@@ -1,3 +1,5 @@
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "core/Data.h"
@@ -44,6 +46,13 @@ TEST_F(SaveDataTest, LoadingKeepsDefaultsForMissingMembersAndDropsUnknownOnes) {
   EXPECT_EQ(user.level, 5);
   EXPECT_EQ(user.totalLevel, 10);
   EXPECT_EQ(FileIoUtil::Load<UserData>(kFile)->level, 5);
+
+  user.level = user.totalLevel = std::numeric_limits<std::int32_t>::max();
+  user.ClearLevel();
+  EXPECT_EQ(dir.Read(kFile),
+            "{\"level\":2147483647,\"totalLevel\":2147483647,\"drawLineVibration\":false,"
+            "\"test\":\"Default\"}\n")
+      << "the counters saturate";
 }
 
 TEST_F(SaveDataTest, AWhiteVariantIsReachedThroughTheTestList) {
@@ -55,7 +64,10 @@ TEST_F(SaveDataTest, AWhiteVariantIsReachedThroughTheTestList) {
 }
 
 TEST_F(SaveDataTest, AMalformedFileIsLoggedReplacedAndKeptAside) {
-  const char* bad[] = {"{\"level\":", "[1,2]", "{\"level\":\"three\"}", "{\"level\":1e20}", "\xff\xfe"};
+  const char* bad[] = {"{\"level\":", "[1,2]", "{\"level\":\"three\"}", "{\"level\":1e20}", "\xff\xfe",
+                       // Numbers no 32-bit counter can hold, in each of JSON's number forms.
+                       "{\"level\":1e308}", "{\"level\":19979229422147483648}",
+                       "{\"level\":18446744073709551615}", "{\"totalLevel\":-2147483649}", "{\"level\":2.5}"};
   for (const char* text : bad) {
     dir.Write(kFile, text);
     log.Clear();

@@ -59,9 +59,17 @@ TEST(SpineEndToEnd, TwoLevelsPlayedToTheirTimelinesEndAreBookedAndReported) {
 
 TEST(SpineEndToEnd, BadUsageExitsWithStatusTwoAndOneLine) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--bogus"},           {"--frames"},          {"--frames", "-3"},
-      {"--fixed-dt", "abc"}, {"--screen", "10x@5"}, {"--frames", "2", "--seconds", "1"},
-      {"--headless=1"},      {"--autoplay=dance"},
+      {"--bogus"},
+      {"--frames"},
+      {"--frames", "-3"},
+      {"--fixed-dt", "abc"},
+      {"--screen", "10x@5"},
+      {"--frames", "2", "--seconds", "1"},
+      {"--headless=1"},
+      {"--autoplay=dance"},
+      {"--fixed-dt", "1e-45"},
+      {"--fixed-dt", "0.00009"},
+      {"--fixed-dt", "1.5"},
   };
   for (const auto& args : cases) {
     const auto run = test::RunProcess(SLOWSTRIKE_BINARY, args);

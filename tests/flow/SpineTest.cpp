@@ -1,3 +1,5 @@
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "core/GameTypes.h"
@@ -138,6 +140,18 @@ TEST_F(SpineTest, LevelNumbersWrapAndWhitePlayersGetOnlyWhiteLevels) {
   levels->Initialize(white);
   EXPECT_EQ(levels->levelList().names, (std::vector<std::string>{"white_a", "white_b"}));
   EXPECT_EQ(levels->GetLevelName(3), "white_b");
+  // Any stored number names a level of the list, negative ones included.
+  EXPECT_EQ(levels->GetLevelName(-7), "white_b");
+  EXPECT_EQ(levels->GetLevelName(std::numeric_limits<std::int32_t>::min()), "white_a");
+}
+
+TEST_F(SpineTest, NegativeProgressIsKeptAsideAndTheGameStartsFromTheFirstLevel) {
+  data.Write("SaveData/UserData/user_data.txt", R"({"level":-5,"totalLevel":-1})");
+  MainManager* main = Boot();
+  Frames(1);
+  ASSERT_TRUE(main->data()->level);
+  EXPECT_EQ(main->data()->level->name, "l0");
+  EXPECT_EQ(data.Read("SaveData/UserData/user_data.txt.bad"), R"({"level":-5,"totalLevel":-1})");
 }
 
 TEST_F(SpineTest, AnUnwiredManagerStopsTheBootSceneBeforeItStarts) {

@@ -1,5 +1,7 @@
 #include <memory>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "core/Data.h"
@@ -58,6 +60,14 @@ TEST_F(DebugToolsTest, DebugKeysStepThroughTheLevelsAndWrap) {
   press(platform::KeyCode::D);
   EXPECT_EQ(state.user->level, 2);
   EXPECT_EQ(state.user->totalLevel, 5);
+  state.user->totalLevel = std::numeric_limits<std::int32_t>::max();
+  press(platform::KeyCode::F);
+  EXPECT_EQ(state.user->totalLevel, std::numeric_limits<std::int32_t>::max()) << "saturates, never wraps";
+  state.user->level = 0;
+  state.user->totalLevel = 0;
+  press(platform::KeyCode::D);
+  EXPECT_EQ(state.user->level, 2) << "wraps to the last level";
+  EXPECT_EQ(state.user->totalLevel, 0) << "never below 0";
   press(platform::KeyCode::E);
   press(platform::KeyCode::W);
   EXPECT_TRUE(state.level->cleared);

@@ -1,5 +1,7 @@
 #include <functional>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include "core/Data.h"
@@ -85,6 +87,10 @@ TEST_F(UiManagerTest, TheLabelCountsClearedLevelsAndTakesTheReplayColourUntilThe
   ui->StartLevel(*data);
   EXPECT_EQ(Label()->text(), "关卡 6");
   EXPECT_EQ(Label()->color(), play);
+
+  data->user->totalLevel = std::numeric_limits<std::int32_t>::max();
+  ui->StartLevel(*data);
+  EXPECT_EQ(Label()->text(), "关卡 2147483647") << "the count stops at its limit";
 }
 
 TEST_F(UiManagerTest, ScreensFollowTheCycleOfAttemptsAndTheHeaderOnlyInDevelopment) {

@@ -80,13 +80,13 @@ TEST_F(ServiceTest, StartUpAppliesTheStoredSettingToTheScreenAndTheQualityAsset)
   EXPECT_EQ(screen.width(), 1080);  // above the physical density: native resolution
   EXPECT_EQ(screen.height(), 2340);
   EXPECT_FLOAT_EQ(system->saveData->urpDpi, 400.f);  // brought down to what the screen has
-  EXPECT_EQ(system->saveData->msaa, 3);              // stored as it was, applied as 1
+  EXPECT_EQ(system->saveData->msaa, 1);              // 3 is no sample count: the default replaces it
   auto* active = Vorlan::HyperCasual::QualityRecord::active;
   ASSERT_TRUE(active);
   EXPECT_EQ(active->shadowResolution, 4096);
   EXPECT_EQ(active->msaa, 1);
   EXPECT_TRUE(
-      log.Contains("SetReso: physicalDpi=400 settingDpi=900 1080x2340 scale=1 shadow=4096 msaa=3 index=-1"));
+      log.Contains("SetReso: physicalDpi=400 settingDpi=900 1080x2340 scale=1 shadow=4096 msaa=1 index=-1"));
   EXPECT_EQ(system->ScreenWidth(), 1080);
 
   system->saveData->urpDpi = 250.f;

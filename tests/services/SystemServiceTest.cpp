@@ -43,9 +43,9 @@ TEST_F(ServiceTest, AStoredRecordIsRepairedAndACorruptOneIsKeptAside) {
       {"{not json", true},
   };
   for (const auto& [text, corrupt] : cases) {
+    app.reset();  // the service of the previous case saves its record as it goes
     platform::PreferenceStore::DeleteAll();
     platform::PreferenceStore::SetString(SystemService::playerPrefsSaveDataKey, text);
-    app.reset();
     StartApp();
     StartService();
     const SaveData& record = *system->saveData;
@@ -60,6 +60,42 @@ TEST_F(ServiceTest, AStoredRecordIsRepairedAndACorruptOneIsKeptAside) {
       EXPECT_EQ(record.firstOpenTime, "1/2/2026 3:04:05 PM");
       EXPECT_FALSE(platform::PreferenceStore::HasKey(SystemService::playerPrefsBadSaveDataKey));
     }
+  }
+}
+
+TEST_F(ServiceTest, AFieldOutsideItsRangeFallsBackAloneAndIsLogged) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"("msaa":-4)", "msaa"},
+      {R"("msaa":3)", "msaa"},
+      {R"("msaa":64)", "msaa"},
+      {R"("msaa":18446744073709551615)", "msaa"},
+      {R"("totalPlayTime":-5)", "totalPlayTime"},
+      {R"("urpDpi":-1)", "urpDpi"},
+      {R"("urpDpi":1e308)", "urpDpi"},
+      {R"("interstitialCount":-1)", "interstitialCount"},
+      {R"("rewardedCount":-2147483648)", "rewardedCount"},
+  };
+  for (const auto& [member, name] : cases) {
+    const std::string text =
+        std::string(R"({"totalPlayTime":30,"msaa":2,"urpDpi":300,"interstitialCount":4,)") +
+        R"("rewardedCount":5,"testGroupAssigned":true,"firstOpenTime":"x",)" + member + "}";
+    app.reset();  // the service of the previous case saves its record as it goes
+    platform::PreferenceStore::DeleteAll();
+    platform::PreferenceStore::SetString(SystemService::playerPrefsSaveDataKey, text);
+    StartApp();
+    log.lines.clear();
+    StartService();
+    const SaveData& record = *system->saveData;
+    const std::string field = name;
+    // The field named falls back to a new record's value; every other one keeps what was stored.
+    EXPECT_DOUBLE_EQ(record.totalPlayTime, field == "totalPlayTime" ? 0.0 : 30.0) << member;
+    EXPECT_EQ(record.msaa, field == "msaa" ? 1 : 2) << member;
+    EXPECT_FLOAT_EQ(record.urpDpi, field == "urpDpi" ? 250.f : 300.f) << member;
+    EXPECT_EQ(record.interstitialCount, field == "interstitialCount" ? 0 : 4) << member;
+    EXPECT_EQ(record.rewardedCount, field == "rewardedCount" ? 0 : 5) << member;
+    EXPECT_EQ(record.firstOpenTime, "x") << "the record is kept: " << member;
+    EXPECT_TRUE(log.Contains("the service record's \"" + field + "\"")) << member;
+    EXPECT_FALSE(platform::PreferenceStore::HasKey(SystemService::playerPrefsBadSaveDataKey)) << member;
   }
 }
 
@@ -93,6 +129,29 @@ TEST_F(ServiceTest, TheGroupsReachAnalyticsAsUserPropertiesBeforeTheFirstEvent) 
   EXPECT_EQ((*first)["name"], "test_group_0");
   EXPECT_EQ((*first)["value"], "df_Default");
   EXPECT_EQ(EventsNamed("app_open").size(), 1u);
+}
+
+TEST_F(ServiceTest, PlayTimeReachesTheDiskEveryMinuteOnPauseAndOnQuit) {
+  settings.initDelay = 1e6f;  // nothing else of the start-up saves meanwhile
+  StartApp();
+  StartService();
+  auto onDisk = [&] {
+    const auto prefs = nlohmann::json::parse(data.Read("preferences.json"));
+    return SaveData::FromJson(prefs.at(SystemService::playerPrefsSaveDataKey).get<std::string>(), 250.f)
+        ->totalPlayTime;
+  };
+  Seconds(59.f);
+  EXPECT_LT(onDisk(), 1.0) << "not yet a minute";
+  Seconds(2.f);
+  EXPECT_NEAR(onDisk(), 60.0, 0.05);
+  Seconds(10.f);
+  system->OnApplicationPause(true);
+  EXPECT_NEAR(onDisk(), 71.0, 0.1) << "saved when the game goes to the background";
+  system->OnApplicationPause(false);
+  Seconds(5.f);
+  app.reset();  // quitting tears the scene down
+  EXPECT_NEAR(onDisk(), 76.0, 0.1) << "saved when the game quits";
+  EXPECT_EQ(nlohmann::json::parse(data.Read("preferences.json")).size(), 1u) << "the same one record";
 }
 
 TEST_F(ServiceTest, PlayTimeStandsStillWhileAnAdvertPlays) {
@@ -203,8 +262,8 @@ TEST_F(ServiceTest, VibrationNeedsADeviceAndTheSwitch) {
   for (bool device : {false, true}) {
     hasVibrator = device;
     pulses.clear();
+    app.reset();  // saves the previous case's record, which the next line drops
     platform::PreferenceStore::DeleteAll();
-    app.reset();
     Vorlan::HyperCasual::Vibrator::ResetForTests();
     StartApp();
     StartService();

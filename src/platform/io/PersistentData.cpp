@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 namespace platform {
 
@@ -27,6 +29,16 @@ std::filesystem::path DefaultPath() {
     return std::filesystem::path(home) / ".local" / "share" / "slowstrike";
   }
   return std::filesystem::current_path() / "slowstrike-data";
+}
+
+// A temporary file is "." + the target's name + ".tmp" + a random number.
+constexpr const char* kTempMark = ".tmp";
+
+bool IsTemporary(const std::string& name) {
+  const auto mark = name.rfind(kTempMark);
+  if (name.empty() || name.front() != '.' || mark == std::string::npos || mark == 0) return false;
+  const std::string number = name.substr(mark + std::string_view(kTempMark).size());
+  return !number.empty() && number.find_first_not_of("0123456789") == std::string::npos;
 }
 
 [[noreturn]] void ThrowErrno(const std::string& what) {
@@ -61,7 +73,7 @@ void AtomicFile::Write(const std::filesystem::path& file, std::string_view conte
   const auto dir = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
   std::filesystem::create_directories(dir);
   static thread_local std::mt19937 rng{std::random_device{}()};
-  const auto temp = dir / ("." + file.filename().string() + ".tmp" + std::to_string(rng()));
+  const auto temp = dir / ("." + file.filename().string() + kTempMark + std::to_string(rng()));
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) ThrowErrno("cannot create " + temp.string());
   const char* data = content.data();
@@ -106,6 +118,41 @@ std::optional<std::string> AtomicFile::Read(const std::filesystem::path& file) {
   text << in.rdbuf();
   if (in.bad()) throw std::system_error(EIO, std::generic_category(), "cannot read " + file.string());
   return text.str();
+}
+
+void AtomicFile::KeepBadCopy(const std::filesystem::path& file, bool move) {
+  auto copy = [&file](int n) {
+    std::string name = file.string() + ".bad";
+    if (n > 0) {
+      name += '.';
+      name += std::to_string(n);
+    }
+    return std::filesystem::path(name);
+  };
+  std::error_code ec;
+  std::filesystem::remove(copy(kBadCopies - 1), ec);
+  for (int n = kBadCopies - 2; n >= 0; --n) std::filesystem::rename(copy(n), copy(n + 1), ec);
+  if (move) {
+    std::filesystem::rename(file, copy(0), ec);
+  } else {
+    std::filesystem::copy_file(file, copy(0), std::filesystem::copy_options::overwrite_existing, ec);
+  }
+}
+
+int AtomicFile::RemoveStaleTemporaries(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  const auto cutoff = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+  std::vector<fs::path> stale;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::error_code fileEc;
+    if (!it->is_regular_file(fileEc) || !IsTemporary(it->path().filename().string())) continue;
+    const auto written = it->last_write_time(fileEc);
+    if (!fileEc && written < cutoff) stale.push_back(it->path());
+  }
+  int removed = 0;
+  for (const auto& file : stale) removed += fs::remove(file, ec) ? 1 : 0;
+  return removed;
 }
 
 }  // namespace platform

@@ -26,6 +26,17 @@ class AtomicFile {
   // The whole file, or nothing when it does not exist. Throws std::system_error when it exists but cannot be
   // read.
   static std::optional<std::string> Read(const std::filesystem::path& file);
+
+  // Keeps an unreadable `file` aside before anything replaces it: it becomes "<file>.bad", earlier copies
+  // move on to "<file>.bad.1" up to "<file>.bad.<kBadCopies - 1>" and the oldest is dropped. `move` takes the
+  // file away instead of copying it. Failures are ignored: keeping a copy must never stop the game.
+  static constexpr int kBadCopies = 5;
+  static void KeepBadCopy(const std::filesystem::path& file, bool move);
+
+  // Removes the temporary files that interrupted writes left in `folder` and below. Only those untouched for
+  // a minute go, so a second instance of the game cannot pull one from under a write in progress. Returns
+  // how many were removed.
+  static int RemoveStaleTemporaries(const std::filesystem::path& folder);
 };
 
 }  // namespace platform

@@ -38,13 +38,17 @@ void EnsureLoaded(Store& st) {
     auto json = nlohmann::json::parse(*text);
     if (!json.is_object()) throw std::runtime_error("the top level is not an object");
     for (auto it = json.begin(); it != json.end(); ++it) {
-      if (it.value().is_string()) st.values[it.key()] = it.value().get<std::string>();
+      if (it.value().is_string()) {
+        st.values[it.key()] = it.value().get<std::string>();
+      } else {
+        Log::Warning("PreferenceStore: \"" + it.key() + "\" in " + file.string() + " is not a string (" +
+                     it.value().dump() + "); dropped");
+      }
     }
   } catch (const std::exception& e) {
     Log::Error(std::string("PreferenceStore: cannot read ") + file.string() + " (" + e.what() +
                "); starting empty, the old file is kept as " + kFile + ".bad");
-    std::error_code ec;
-    std::filesystem::rename(file, file.string() + ".bad", ec);
+    AtomicFile::KeepBadCopy(file, true);
   }
 }
 

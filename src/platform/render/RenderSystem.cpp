@@ -70,9 +70,10 @@ RenderSystem::RenderSystem(std::shared_ptr<Window> window) : _window(std::move(w
 }
 
 RenderSystem::~RenderSystem() {
-  if (_screenshotFrame == 0 && !_screenshotWritten && _framesRendered) {
-    _screenshotWritten = WriteScreenshot(_screenshotFile);
-  } else if (_screenshotFrame > 0 && !_screenshotWritten) {
+  if (_screenshotFrame == 0 && !_screenshotWritten && _screenshotError.empty()) {
+    FinishScreenshot();
+    if (!_screenshotError.empty()) Log::Error(_screenshotError);
+  } else if (_screenshotFrame > 0 && !_screenshotWritten && _screenshotError.empty()) {
     Log::Error("no screenshot written: frame " + std::to_string(_screenshotFrame) +
                " was never rendered (the run ended at frame " + std::to_string(Time::frameCount()) + ")");
   }

@@ -40,6 +40,11 @@ class RenderSystem final : public EngineSystem {
   // the system shuts down.
   void RequestScreenshot(std::filesystem::path file, std::int64_t frame);
   bool screenshotWritten() const { return _screenshotWritten; }
+  // Writes a last-frame picture now instead of at shut-down, so that its failure can still end the run.
+  void FinishScreenshot();
+  // What went wrong writing the picture; empty while none failed. A failure at a numbered frame also ends
+  // the run with status 1.
+  const std::string& screenshotError() const { return _screenshotError; }
 
   // The last finished image (3D and overlay), Screen-sized, rows bottom to top; null before the first frame.
   std::shared_ptr<Texture> ReadPixels();
@@ -100,6 +105,7 @@ class RenderSystem final : public EngineSystem {
   std::filesystem::path _screenshotFile;
   std::int64_t _screenshotFrame = -1;
   bool _screenshotWritten = false;
+  std::string _screenshotError;
   bool _framesRendered = false;
   int _glErrorsLogged = 0;
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/render/ImageCodec.h"
@@ -21,6 +22,12 @@ glm::ivec2 Scaled(glm::ivec2 size, float scale) {
 }
 
 }  // namespace
+
+void RenderSystem::FinishScreenshot() {
+  if (_screenshotFrame == 0 && !_screenshotWritten && _screenshotError.empty() && _framesRendered) {
+    _screenshotWritten = WriteScreenshot(_screenshotFile);
+  }
+}
 
 void RenderSystem::RequestScreenshot(std::filesystem::path file, std::int64_t frame) {
   _screenshotFile = std::move(file);
@@ -119,7 +126,10 @@ bool RenderSystem::WriteScreenshot(const std::filesystem::path& file) {
   for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = 255;
   std::string error;
   if (!WritePngFile(file, _targets->image.size.x, _targets->image.size.y, rgba, error)) {
-    Log::Error("screenshot: " + error);
+    _screenshotError = "screenshot of frame " + std::to_string(Time::frameCount()) + " not written: " + error;
+    if (_screenshotFrame > 0) {
+      if (Application* app = Application::instance()) app->Quit(1, _screenshotError);
+    }
     return false;
   }
   Log::Info("screenshot of frame " + std::to_string(Time::frameCount()) + " written to " + file.string());

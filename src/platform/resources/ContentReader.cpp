@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/core/JsonNumber.h"
 #include "platform/core/MathUtil.h"
 
 namespace platform::content {
@@ -13,8 +14,9 @@ void ReadFloats(const Json& j, float (&out)[N], ContentReader& r, const std::str
   if (!j.is_array() || j.size() != N) r.Fail(path, "expected an array of " + std::to_string(N) + " numbers");
   for (std::size_t i = 0; i < N; ++i) {
     if (!j[i].is_number()) r.Fail(path + "/" + std::to_string(i), "expected a number");
-    out[i] = j[i].get<float>();
-    if (!std::isfinite(out[i])) r.Fail(path + "/" + std::to_string(i), "expected a finite number");
+    const std::optional<float> v = JsonFloat(j[i]);
+    if (!v) r.Fail(path + "/" + std::to_string(i), "expected a finite number");
+    out[i] = *v;
   }
 }
 }  // namespace
@@ -26,25 +28,22 @@ void Read(const Json& j, bool& out, ContentReader& r, const std::string& path) {
 
 void Read(const Json& j, std::int32_t& out, ContentReader& r, const std::string& path) {
   if (!j.is_number_integer()) r.Fail(path, "expected an integer");
-  const auto v = j.get<std::int64_t>();
-  if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
-    r.Fail(path, "integer out of range");
-  }
-  out = static_cast<std::int32_t>(v);
+  const std::optional<std::int32_t> v = JsonInteger<std::int32_t>(j);
+  if (!v) r.Fail(path, "integer out of range");
+  out = *v;
 }
 
 void Read(const Json& j, std::uint32_t& out, ContentReader& r, const std::string& path) {
-  if (!j.is_number_integer() || j.get<std::int64_t>() < 0 ||
-      j.get<std::int64_t>() > std::numeric_limits<std::uint32_t>::max()) {
-    r.Fail(path, "expected a non-negative integer");
-  }
-  out = static_cast<std::uint32_t>(j.get<std::int64_t>());
+  const std::optional<std::uint32_t> v = j.is_number_integer() ? JsonInteger<std::uint32_t>(j) : std::nullopt;
+  if (!v) r.Fail(path, "expected a non-negative integer");
+  out = *v;
 }
 
 void Read(const Json& j, float& out, ContentReader& r, const std::string& path) {
   if (!j.is_number()) r.Fail(path, "expected a number");
-  out = j.get<float>();
-  if (!std::isfinite(out)) r.Fail(path, "expected a finite number");
+  const std::optional<float> v = JsonFloat(j);
+  if (!v) r.Fail(path, "expected a finite number");
+  out = *v;
 }
 
 void Read(const Json& j, double& out, ContentReader& r, const std::string& path) {

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/GameObject.h"
+#include "platform/core/JsonNumber.h"
 #include "platform/core/Object.h"
 #include "platform/resources/Asset.h"
 #include "platform/resources/Resources.h"
@@ -131,7 +132,9 @@ template <class E>
 requires std::is_enum_v<E>
 void Read(const Json& j, E& out, ContentReader& r, const std::string& path) {
   if (j.is_number_integer()) {
-    out = static_cast<E>(j.get<std::int64_t>());
+    const auto v = JsonInteger<std::underlying_type_t<E>>(j);
+    if (!v) r.Fail(path, "enumeration value out of range");
+    out = static_cast<E>(*v);
   } else if (j.is_string()) {
     const auto& names = EnumNames<E>::map();
     auto it = names.find(j.get<std::string>());

@@ -11,6 +11,9 @@ namespace {
 
 // Nested templates deeper than this are taken to be a cycle.
 constexpr int kMaxNesting = 16;
+// Children are built (and later walked) recursively; a limit far above any real hierarchy keeps a hostile
+// chain from overflowing the stack.
+constexpr int kMaxChildDepth = 64;
 
 class Builder {
  public:
@@ -114,9 +117,14 @@ class Builder {
 
   void AddChildren(GameObject& go, const Json& list, ContentReader& reader, const std::string& path) {
     if (!list.is_array()) reader.Fail(path, "expected an array");
+    if (!list.empty() && _childDepth >= kMaxChildDepth) {
+      reader.Fail(path, "children nest deeper than " + std::to_string(kMaxChildDepth) + " levels");
+    }
+    ++_childDepth;
     for (std::size_t i = 0; i < list.size(); ++i) {
       BuildObject(list[i], go.transform(), reader, path + "/" + std::to_string(i));
     }
+    --_childDepth;
   }
 
   // A nested template: built with its own reader (its references are relative to its own root), then the
@@ -190,6 +198,7 @@ class Builder {
   }
 
   int _depth;
+  int _childDepth = 0;
 };
 
 }  // namespace

@@ -145,7 +145,7 @@ void DesktopAdNetwork::Show(Kind kind, const std::string& adUnitId) {
   showing.countdown = _settings.adCountdown;
   _showing = showing;
   Log::Info(std::string("ad network: showing ") + (kind == Kind::Interstitial ? "interstitial" : "rewarded") +
-            " " + adUnitId);
+            " " + BuildSettings::Mask(adUnitId));
   // The impression is paid when the advert appears, as phone networks do.
   const AdInfo info = Info(kind, adUnitId, _settings.adRevenue);
   Post([this, kind, adUnitId, info] {
@@ -237,10 +237,16 @@ std::string DesktopAdNetwork::debuggerText() const {
        << "  consent: " << (HasUserConsent() ? "yes" : "no") << "\n";
   text << "network: " << kNetworkName << (_settings.offline ? " (offline)" : "") << "  fill "
        << _settings.adFill << "\n";
-  for (const auto& [id, unit] : _interstitials) text << "interstitial " << id << ": " << state(unit) << "\n";
-  for (const auto& [id, unit] : _rewarded) text << "rewarded " << id << ": " << state(unit) << "\n";
-  if (_banner)
-    text << "banner " << _banner->adUnitId << ": " << (_banner->visible ? "shown" : "hidden") << "\n";
+  // Unit ids are build secrets like the key: shown masked.
+  for (const auto& [id, unit] : _interstitials) {
+    text << "interstitial " << BuildSettings::Mask(id) << ": " << state(unit) << "\n";
+  }
+  for (const auto& [id, unit] : _rewarded)
+    text << "rewarded " << BuildSettings::Mask(id) << ": " << state(unit) << "\n";
+  if (_banner) {
+    text << "banner " << BuildSettings::Mask(_banner->adUnitId) << ": "
+         << (_banner->visible ? "shown" : "hidden") << "\n";
+  }
   return text.str();
 }
 

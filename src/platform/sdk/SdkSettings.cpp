@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/JsonNumber.h"
 #include "platform/core/Log.h"
 #include "platform/io/PersistentData.h"
 
@@ -25,7 +26,16 @@ Reader Member(T SdkSettings::*member) {
     } else if constexpr (std::is_same_v<T, std::string>) {
       if (!j.is_string()) return false;
     } else if constexpr (std::is_same_v<T, std::uint32_t>) {
-      if (!j.is_number_unsigned()) return false;
+      const std::optional<std::uint32_t> v =
+          j.is_number_unsigned() ? JsonInteger<std::uint32_t>(j) : std::nullopt;
+      if (!v) return false;
+      s.*member = *v;
+      return true;
+    } else if constexpr (std::is_same_v<T, float>) {
+      const std::optional<float> v = JsonFloat(j);
+      if (!v) return false;
+      s.*member = *v;
+      return true;
     } else {
       if (!j.is_number()) return false;
     }

@@ -66,12 +66,33 @@ TEST_F(PersistenceTest, PreferencesPersistAndACorruptFileIsKeptAside) {
   EXPECT_FLOAT_EQ(PreferenceStore::GetFloat("f"), 0.25f);
   EXPECT_EQ(PreferenceStore::GetInt("k", -1), -1) << "a non-number reads as the fallback";
 
+  dir.Write("preferences.json", R"({"k":"v","n":42})");
+  PreferenceStore::Reload();
+  {
+    test::LogCapture log;
+    EXPECT_EQ(PreferenceStore::GetString("k"), "v");
+    EXPECT_FALSE(PreferenceStore::HasKey("n"));
+    EXPECT_TRUE(log.HasError("PreferenceStore: \"n\" in ")) << "dropped, and said so";
+  }
+
   dir.Write("preferences.json", "{ broken");
   PreferenceStore::Reload();
   test::LogCapture log;
   EXPECT_FALSE(PreferenceStore::HasKey("k"));
   EXPECT_TRUE(log.Contains("PreferenceStore: cannot read"));
   EXPECT_EQ(dir.Read("preferences.json.bad"), "{ broken") << "the player's old file is not destroyed";
+
+  // Later damaged files push the earlier copies along; only the oldest beyond the fifth is dropped.
+  for (int n = 2; n <= 6; ++n) {
+    dir.Write("preferences.json", "{ broken " + std::to_string(n));
+    PreferenceStore::Reload();
+    EXPECT_FALSE(PreferenceStore::HasKey("k"));
+  }
+  EXPECT_EQ(dir.Read("preferences.json.bad"), "{ broken 6");
+  for (int n = 1; n <= 4; ++n) {
+    EXPECT_EQ(dir.Read("preferences.json.bad." + std::to_string(n)), "{ broken " + std::to_string(6 - n));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "preferences.json.bad.5"));
 }
 
 TEST_F(PersistenceTest, FileWriterWritesInOrderAndReportsOnTheMainThread) {
@@ -96,6 +117,26 @@ TEST_F(PersistenceTest, FileWriterWritesInOrderAndReportsOnTheMainThread) {
   EXPECT_EQ(done[20], "error");
   EXPECT_EQ(dir.Read("a/b.txt"), "19");
   EXPECT_EQ(dir.Read("log.jsonl"), "{\"n\":1}\n{\"n\":2}\n");
+}
+
+TEST_F(PersistenceTest, StaleTemporaryFilesOfInterruptedWritesAreRemoved) {
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  const std::vector<std::string> stale = {"SaveData/UserData/.user_data.txt.tmp1234",
+                                          ".preferences.json.tmp9"};
+  const std::vector<std::string> kept = {"SaveData/UserData/user_data.txt", ".notes.tmp", ".a.tmp12x",
+                                         "analytics/events.jsonl"};
+  for (const auto& name : stale) dir.Write(name, "{\"level\":");
+  for (const auto& name : kept) dir.Write(name, "x");
+  for (const auto& name : stale) std::filesystem::last_write_time(dir.path() / name, old);
+  for (const auto& name : kept) std::filesystem::last_write_time(dir.path() / name, old);
+  dir.Write("SaveData/.user_data.txt.tmp55", "a write in progress elsewhere");
+
+  EXPECT_EQ(AtomicFile::RemoveStaleTemporaries(dir.path()), 2);
+  for (const auto& name : stale) EXPECT_FALSE(std::filesystem::exists(dir.path() / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(std::filesystem::exists(dir.path() / name)) << name;
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "SaveData/.user_data.txt.tmp55"))
+      << "too recent to be stale";
+  EXPECT_EQ(AtomicFile::RemoveStaleTemporaries(dir.path() / "missing"), 0);
 }
 
 }  // namespace

@@ -116,9 +116,20 @@ TEST_F(TemplateTest, BuildsTreeWithFieldsReferencesAndNestedOverrides) {
 
 TEST_F(TemplateTest, ContentErrorsNameFileAndPathAndLeaveNothingBehind) {
   struct Case {
-    const char* json;
-    const char* expected;
+    std::string json;
+    std::string expected;
   };
+  // A chain of children far deeper than any real hierarchy; without a limit it overflows the stack.
+  auto chain = [](int depth) {
+    std::string json;
+    for (int i = 0; i < depth; ++i) json += R"({"children": [)";
+    json += "{}";
+    for (int i = 0; i < depth; ++i) json += "]}";
+    return json;
+  };
+  std::string tooDeepPath = "Bad.json: ";
+  for (int i = 0; i < 64; ++i) tooDeepPath += "/children/0";
+  tooDeepPath += "/children: children nest deeper than 64 levels";
   const Case cases[] = {
       {R"({"components": [ { "type": "Nope" } ]})",
        "Bad.json: /components/0/type: unknown component type \"Nope\""},
@@ -131,6 +142,12 @@ TEST_F(TemplateTest, ContentErrorsNameFileAndPathAndLeaveNothingBehind) {
       {R"({"children": [ { "template": "Bad" } ]})", "templates nest too deep"},
       {R"({"transform": { "position": [1, 2] }})",
        "Bad.json: /transform/position: expected an array of 3 numbers"},
+      // Numbers outside the field's type are refused before any conversion.
+      {R"({"components": [ { "type": "Probe", "count": 18446744073709551615 } ]})",
+       "Bad.json: /components/0/count: integer out of range"},
+      {R"({"components": [ { "type": "Probe", "side": 4294967296 } ]})",
+       "Bad.json: /components/0/side: enumeration value out of range"},
+      {chain(100000), tooDeepPath},
   };
   for (const auto& c : cases) {
     content.Write("Bad.json", c.json);
@@ -140,12 +157,17 @@ TEST_F(TemplateTest, ContentErrorsNameFileAndPathAndLeaveNothingBehind) {
     const std::size_t before = app->scene().objectCount();
     try {
       bad->Instantiate();
-      ADD_FAILURE() << "no error for " << c.json;
+      ADD_FAILURE() << "no error for " << c.json.substr(0, 200);
     } catch (const ContentError& e) {
       EXPECT_NE(std::string(e.what()).find(c.expected), std::string::npos) << e.what();
     }
-    EXPECT_EQ(app->scene().objectCount(), before) << c.json;
+    EXPECT_EQ(app->scene().objectCount(), before) << c.json.substr(0, 200);
   }
+
+  content.Write("Deep.json", chain(64));
+  auto deep = Resources::Load<Template>("Deep");
+  ASSERT_TRUE(deep);
+  EXPECT_NO_THROW(deep->Instantiate()) << "64 levels of children are allowed";
 
   test::LogCapture log;
   content.Write("Broken.json", "{ not json");

@@ -3,6 +3,7 @@
 #include "platform/sdk/BuildSettings.h"
 #include "platform/sdk/DesktopAdNetwork.h"
 #include "platform/sdk/SdkTestSupport.h"
+#include "support/SceneFixture.h"
 
 using platform::AdError;
 using platform::AdInfo;
@@ -195,16 +196,23 @@ TEST_F(AdNetworkTest, ConsentIsKeptInThePreferenceStore) {
   EXPECT_TRUE(again.HasUserConsent());
 }
 
-TEST_F(AdNetworkTest, TheMediationDebuggerShowsUnitsAndAMaskedKey) {
+TEST_F(AdNetworkTest, TheMediationDebuggerAndTheLogShowUnitsAndTheKeyOnlyMasked) {
+  test::LogCapture log;
   DesktopAdNetwork ads(settings);
   Start(ads);
   ads.LoadInterstitial(unit);
   ads.ShowMediationDebugger();
   EXPECT_TRUE(ads.debuggerVisible());
   const std::string text = ads.debuggerText();
-  EXPECT_NE(text.find("interstitial " + unit + ": loading"), std::string::npos);
+  EXPECT_NE(text.find("interstitial " + platform::BuildSettings::Mask(unit) + ": loading"), std::string::npos)
+      << text;
   EXPECT_NE(text.find(platform::BuildSettings::Mask(std::string(86, 'k'))), std::string::npos);
   EXPECT_EQ(text.find(std::string(86, 'k')), std::string::npos);
+  Run(ads, settings.adLatency + 0.2f);
+  ads.ShowInterstitial(unit);
+  ASSERT_TRUE(ads.showing());
+  EXPECT_TRUE(log.Contains("ad network: showing interstitial " + platform::BuildSettings::Mask(unit)));
+  for (const auto& line : log.Messages()) EXPECT_EQ(line.find(unit), std::string::npos) << line;
 }
 
 }  // namespace
