@@ -148,7 +148,6 @@ class Finger {
     _down = false;
     platform::Input::InjectTouch(platform::TouchPhase::Ended, kId, _at);
   }
-  bool down() const { return _down; }
 
  private:
   glm::vec2 _at{0.f};
