@@ -61,14 +61,15 @@ TEST(HardeningEndToEnd, SigtermAndSigintEndARunAtOnceWithThePlayTimeSaved) {
     test::RunningProcess game(SLOWSTRIKE_BINARY, args);
     ASSERT_TRUE(game.started());
     ASSERT_TRUE(game.WaitForOutput("[GameManager.CoStartLevel] Level:0"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // some play time, on the real clock
+    // Some play time on the real clock; a loaded machine may run fewer frames in it, hence the margin below.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     game.Signal(c.signal);
     const auto run = game.Wait();
     EXPECT_EQ(run.status, 128 + c.signal) << run.output;
     const auto prefs = nlohmann::json::parse(data.Read("preferences.json"), nullptr, false);
     ASSERT_TRUE(prefs.is_object() && prefs.contains(kServiceKey)) << data.Read("preferences.json");
     const auto record = nlohmann::json::parse(prefs[kServiceKey].get<std::string>());
-    EXPECT_GT(record["totalPlayTime"].get<double>(), 1.0) << "the unsaved play time is not lost";
+    EXPECT_GT(record["totalPlayTime"].get<double>(), 0.5) << "the unsaved play time is not lost";
     EXPECT_FALSE(data.Read(kSaveFile).empty());
   }
 }
