@@ -125,7 +125,14 @@ void DevInputScript::Advance(const TapObject& tap, Run& run) {
   platform::GameObject* target = FindBySuffix(tap.path);
   auto* rect =
       target && target->activeInHierarchy() ? target->GetComponent<platform::RectTransform>() : nullptr;
-  if (!rect || !rect->placed()) return;
+  if (!rect || !rect->placed()) {
+    if (++run.waited >= kTapWaitFrames) {
+      platform::Log::Warning("dev input: tap " + tap.path + " given up: the object was not there within " +
+                             std::to_string(kTapWaitFrames) + " frames");
+      run.done = true;
+    }
+    return;
+  }
   glm::vec3 corners[4];
   rect->GetWorldCorners(corners);
   platform::Log::Info("dev input: tap " + tap.path);

@@ -17,7 +17,8 @@
 //   [ {"frame": 120, "key": "E"}, {"frame": 60, "tap": "GdprDialog/Panel/AcceptButton"},
 //     {"frame": 30, "tapAt": [0.15, 0.85]} ]
 // A key goes down at its frame and up at the next; a tap waits from its frame until the object exists and is
-// active, then presses and releases at the centre of its rectangle. Input is queued at the start of a frame,
+// active (for at most kTapWaitFrames frames, then it gives up with a warning), then presses and releases at
+// the centre of its rectangle. Input is queued at the start of a frame,
 // after the input system has taken that frame's events, so the game's updates see it one frame later. A tap
 // path names the end of the object's path from a root ("GdprDialog/Panel/AcceptButton"), so it does not
 // depend on where the dialog was put.
@@ -46,6 +47,10 @@ class DevInputScript final : public platform::EngineSystem {
   // Adds the script of `file` to the application when the file exists and holds a JSON array.
   static void InstallFrom(platform::Application& app, const std::filesystem::path& file);
 
+  // How long a tap waits for its object: ten seconds at 60 frames per second. A tap that waited for ever
+  // would search the scene every frame of the run.
+  static constexpr std::int32_t kTapWaitFrames = 600;
+
   explicit DevInputScript(std::vector<Step> steps);
   void OnFrameStart() override;
 
@@ -54,7 +59,8 @@ class DevInputScript final : public platform::EngineSystem {
     Step step;
     bool pressed = false;
     bool done = false;
-    glm::vec2 at{0.f};  // where a tap pressed, so that it releases there
+    std::int32_t waited = 0;  // frames a tap has looked for its object
+    glm::vec2 at{0.f};        // where a tap pressed, so that it releases there
   };
   // Each advances its run by one frame.
   static void Advance(const KeyStroke& stroke, Run& run);

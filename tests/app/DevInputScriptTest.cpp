@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,20 @@ TEST_F(DevInputScriptTest, ATapWaitsForItsObjectThenPressesAndReleasesAtItsCentr
   EXPECT_THAT(seen, ElementsAre("8:pressed at 200,250", "9:released at 200,250"));
   EXPECT_THAT(events, ElementsAre("Ok:down", "Ok:up", "Ok:click"));
   EXPECT_TRUE(log.Contains("dev input: tap Panel/Ok"));
+}
+
+TEST_F(DevInputScriptTest, ATapWhoseObjectNeverAppearsGivesUpOnceWithAWarning) {
+  Script(R"([{"frame": 1, "tap": "Panel/Missing"}])");
+  Frames(DevInputScript::kTapWaitFrames + 2);
+  EXPECT_EQ(
+      std::count_if(log.errors.begin(), log.errors.end(),
+                    [](const std::string& m) { return m.find("tap Panel/Missing given up") != m.npos; }),
+      1);
+  auto* canvas = MakeCanvas("Dialog");
+  MakeButton(MakeRect(canvas->transform(), "Panel", {0.f, 0.f}, {1080.f, 1920.f})->transform(), "Missing",
+             {100.f, 200.f}, {200.f, 100.f});
+  Frames(3);
+  EXPECT_TRUE(seen.empty()) << "a tap that gave up stays done";
 }
 
 TEST_F(DevInputScriptTest, ATapAtAPlacePressesAtItsFrameAtFractionsOfTheScreen) {
