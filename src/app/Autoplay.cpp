@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -22,6 +23,7 @@
 #include "platform/input/Input.h"
 #include "platform/physics/Collider.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Screen.h"
 #include "platform/ui/RectTransform.h"
 #include "presentation/UiManager.h"
 #include "presentation/UiReplay.h"
@@ -43,6 +45,8 @@ constexpr int kHoldFrames = 20;
 constexpr int kAfterBlockFrames = 30;
 // A press that has not hidden the other handles after this many frames did not reach the press area.
 constexpr int kPressTimeoutFrames = 5;
+// A drag passing closer than this share of the screen width to the shield's centre runs into it.
+constexpr float kShieldReach = 0.12f;
 // The replay: how long to watch the last kill, and how long at most to wait for the kills.
 constexpr double kWatchKillSeconds = 1.0;
 constexpr double kReplayPatienceSeconds = 15.0;
@@ -62,6 +66,13 @@ void Say(const std::string& what) {
 
 glm::vec2 ScreenPoint(const Transform& t) {
   return glm::vec2(t.position());
+}
+
+float DistanceToSegment(glm::vec2 p, glm::vec2 a, glm::vec2 b) {
+  const glm::vec2 ab = b - a;
+  const float length2 = glm::dot(ab, ab);
+  const float t = length2 > 0.f ? glm::clamp(glm::dot(p - a, ab) / length2, 0.f, 1.f) : 0.f;
+  return glm::distance(p, a + ab * t);
 }
 
 glm::vec2 RectCentre(const platform::RectTransform& rect) {
@@ -250,11 +261,16 @@ class Autoplay final : public platform::EngineSystem {
     }
     _saidNoAim = false;
 
-    // The handle nearest to the aim; each retry takes the next nearest one, and once all have been tried
-    // the drags go further past the aim.
+    // The handle nearest to the aim, except that a drag across the shield comes last when going for the
+    // weak point; each retry takes the next handle, and once all have been tried the drags go further.
+    const std::optional<glm::vec2> shield = _aimingAtShield ? std::nullopt : ShieldOf(*view.marker);
+    const float shieldRadius = kShieldReach * static_cast<float>(platform::Screen::width());
+    auto rank = [&](glm::vec2 handle) {
+      const bool crossesShield = shield && DistanceToSegment(*shield, handle, *aim) < shieldRadius;
+      return std::pair(crossesShield, glm::distance(handle, *aim));
+    };
     std::vector<glm::vec2> handles = view.handles;
-    std::sort(handles.begin(), handles.end(),
-              [&](glm::vec2 a, glm::vec2 b) { return glm::distance(a, *aim) < glm::distance(b, *aim); });
+    std::sort(handles.begin(), handles.end(), [&](glm::vec2 a, glm::vec2 b) { return rank(a) < rank(b); });
     const auto round = static_cast<std::size_t>(_attempt);
     _from = handles[round % handles.size()];
     _aim = *aim;
