@@ -32,6 +32,18 @@ void TransformRecorder::Play() {
   _play = true;
 }
 
+void TransformRecorder::Load(const std::vector<float>& times, std::vector<glm::vec3> positions,
+                             std::vector<glm::quat> rotations) {
+  Clear();
+  const std::size_t frames = std::min({times.size(), positions.size(), rotations.size()});
+  _times.assign(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(frames));
+  _positions = std::move(positions);
+  _rotations = std::move(rotations);
+  _positions.resize(frames);
+  _rotations.resize(frames);
+  _record = false;
+}
+
 std::int32_t TransformRecorder::GetTimeIndex(const std::vector<float>& values, float value,
                                              std::int32_t minIndex) {
   const auto count = static_cast<std::int32_t>(values.size());

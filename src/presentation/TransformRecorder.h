@@ -25,6 +25,12 @@ class TransformRecorder final : public platform::Component {
   static std::int32_t GetTimeIndex(const std::vector<float>& values, float value, std::int32_t minIndex);
 
   const std::vector<float>& times() const { return _times; }
+  const std::vector<glm::vec3>& positions() const { return _positions; }
+  const std::vector<glm::quat>& rotations() const { return _rotations; }
+  // Takes a recording kept elsewhere (a replay file): the poses of the first frames of the level's clock
+  // `times`. Recording stops; `Play` starts the playback.
+  void Load(const std::vector<float>& times, std::vector<glm::vec3> positions,
+            std::vector<glm::quat> rotations);
   bool recording() const { return _record; }
   bool playing() const { return _play; }
 
