@@ -286,6 +286,11 @@ platform::Routine LevelUtil::CoClearLevelAndReplay(Data& data) {
     platform::Routine success = CoClearLevel(data);
     co_yield success;
   }
+  platform::Routine replay = CoReplay(data);
+  co_yield replay;
+}
+
+platform::Routine LevelUtil::CoReplay(Data& data) {
   const platform::Ref<platform::GameObject> replayCameras = FindRootChild(data, "ReplayCameras");
   if (!replayCameras) co_return;
 
@@ -293,6 +298,9 @@ platform::Routine LevelUtil::CoClearLevelAndReplay(Data& data) {
   level.replay = true;
   SetChildActive(data, "Cameras", false);
   replayCameras->SetActive(true);
+  // The frame number lets a replay be pictured at the same moment live and from a file.
+  platform::Log::Info("[LevelUtil.CoReplay] the replay starts at frame " +
+                      std::to_string(platform::Time::frameCount()));
   StartReplay(data, *replayCameras);
   while (replayCameras) {
     const UiManager* ui = data.game->ui.get();
