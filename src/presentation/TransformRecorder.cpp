@@ -50,7 +50,10 @@ std::int32_t TransformRecorder::GetTimeIndex(const std::vector<float>& values, f
   if (minIndex < 0 || minIndex >= count) return minIndex;
   if (values[static_cast<std::size_t>(minIndex)] > value) return minIndex;
   for (std::int32_t i = minIndex; i <= count - 2; ++i) {
-    if (values[static_cast<std::size_t>(i)] < value && values[static_cast<std::size_t>(i) + 1] > value)
+    // A clock exactly on entry i + 1 belongs to the span that ends there. Kept out, it would never advance
+    // while the replay runs at the recorded pace on a fixed frame delta: every frame lands on an entry and
+    // the pose froze.
+    if (values[static_cast<std::size_t>(i)] < value && values[static_cast<std::size_t>(i) + 1] >= value)
       return i;
   }
   // A clock past the whole recording lands on the last frame: staying at `minIndex` would hold a pose from

@@ -20,8 +20,8 @@ class TransformRecorder final : public platform::Component {
   void Record();
   void Play();
   void ManualLateUpdate();
-  // The first index i from `minIndex` with values[i] < value < values[i + 1]; the last index when `value`
-  // lies past the last entry; otherwise (`value` before `minIndex` or exactly on an entry) `minIndex`.
+  // The first index i from `minIndex` with values[i] < value <= values[i + 1]; the last index when `value`
+  // lies past the last entry; otherwise (`value` at or before the entry at `minIndex`) `minIndex`.
   static std::int32_t GetTimeIndex(const std::vector<float>& values, float value, std::int32_t minIndex);
 
   const std::vector<float>& times() const { return _times; }
