@@ -1,15 +1,23 @@
 #include "level/LevelReplay.h"
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "level/Enemy.h"
 #include "level/Player.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Log.h"
 #include "platform/core/Time.h"
+#include "platform/io/FileWriter.h"
+#include "platform/io/PersistentData.h"
 #include "presentation/LevelRecorder.h"
 #include "presentation/TransformRecorder.h"
+#include "presentation/UiManager.h"
+#include "presentation/UiReplay.h"
 
 namespace {
 
@@ -22,6 +30,16 @@ std::vector<const Recorders*> RecorderGroups(const LevelData& level) {
   groups.push_back(level.player ? &level.player->recorders() : &kNone);
   for (const auto& enemy : level.enemies) groups.push_back(enemy ? &enemy->recorders() : &kNone);
   return groups;
+}
+
+// "20261224-003512": the moment of saving in UTC, so the names sort by time.
+std::string Stamp() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &utc);
+  return text;
 }
 
 }  // namespace
@@ -135,4 +153,40 @@ bool LevelReplay::Apply(Data& data, const ReplayRecording& recording, std::strin
   // The live replay's first frame runs on the time scale of the last recorded frame.
   platform::Time::SetTimeScale(recording.timeScales.back());
   return true;
+}
+
+void LevelReplay::SaveToReplays(Data& data) {
+  ReplayRecording recording;
+  std::string error;
+  std::string bytes;
+  if (LevelReplay::Capture(data, recording, error)) {
+    try {
+      bytes = ReplayFile::Encode(recording);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+  }
+  if (bytes.empty()) {
+    platform::Log::Error("[LevelReplay] the replay cannot be saved: " + error);
+    return;
+  }
+  // The level's name comes from the level list; a name that would leave the folder is refused by Resolve.
+  const std::string name = "Replays/" + recording.levelName + "-" + Stamp() + ".ssr";
+  std::filesystem::path file;
+  try {
+    file = platform::PersistentData::Resolve(name);
+  } catch (const std::exception& e) {
+    platform::Log::Error(std::string("[LevelReplay] the replay cannot be saved: ") + e.what());
+    return;
+  }
+  const UiManager* ui = data.game->ui.get();
+  platform::Ref<UiReplay> screen = ui ? ui->replay() : nullptr;
+  platform::FileWriter::Write(std::move(file), std::move(bytes), [name, screen](const std::string& failure) {
+    if (!failure.empty()) {
+      platform::Log::Error("[LevelReplay] the replay cannot be saved: " + failure);
+      return;
+    }
+    platform::Log::Info("[LevelReplay] the replay is saved to " + name);
+    if (screen) screen->ShowSaved();
+  });
 }

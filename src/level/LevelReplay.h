@@ -15,4 +15,7 @@ class LevelReplay {
   // same recorders on objects of the same names), and sets the engine's time scale last recorded, the one
   // the live replay started on. False, with the reason, when the recording does not fit.
   static bool Apply(Data& data, const ReplayRecording& recording, std::string& error);
+  // Keeps the replay being played as a new file in the data folder's "Replays/" folder, named after the level
+  // and the time, written atomically off the main thread; the replay screen says so once it is on disk.
+  static void SaveToReplays(Data& data);
 };

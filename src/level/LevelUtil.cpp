@@ -10,6 +10,7 @@
 #include "input/DfButton.h"
 #include "level/Enemy.h"
 #include "level/Level.h"
+#include "level/LevelReplay.h"
 #include "level/Player.h"
 #include "level/PlayerIkCollider.h"
 #include "level/PlayerIkTransform.h"
@@ -307,6 +308,8 @@ platform::Routine LevelUtil::CoReplay(Data& data) {
     const UiReplay* replayScreen = ui ? ui->replay() : nullptr;
     const DfButton* next = replayScreen ? replayScreen->nextButton() : nullptr;
     if (next && next->justClicked()) co_return;
+    const DfButton* save = replayScreen ? replayScreen->saveButton() : nullptr;
+    if (save && save->justClicked()) LevelReplay::SaveToReplays(data);
 
     if (LevelRecorder* recorder = level.levelRecorder.get()) {
       if (recorder->normalizedTime() >= 1.f) StartReplay(data, *replayCameras);

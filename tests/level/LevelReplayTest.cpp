@@ -1,7 +1,13 @@
+#include <filesystem>
+
 #include "FightFixture.h"
 #include "level/LevelReplay.h"
+#include "platform/io/FileWriter.h"
+#include "platform/ui/Text.h"
 #include "presentation/LevelRecorder.h"
 #include "presentation/TransformRecorder.h"
+#include "presentation/UiManager.h"
+#include "presentation/UiReplay.h"
 
 namespace fight {
 namespace {
@@ -110,6 +116,51 @@ TEST_F(LevelReplayTest, ARecordingOfAnotherLevelIsRefusedAndLoadsNothing) {
     EXPECT_FALSE(error.empty()) << c.what;
     EXPECT_EQ(data->level->levelRecorder->times(), recorded) << c.what;
   }
+}
+
+// The replay screen's save button keeps the replay being played as a new file under "Replays/", once.
+TEST_F(LevelReplayTest, TheSaveButtonKeepsTheReplayInTheReplaysFolderOnce) {
+  Record(20);
+  GameObject* ui = GameObject::Create("Ui");
+  GameObject* screen = GameObject::Create("Replay", ui->transform());
+  screen->AddComponent<platform::RectTransform>();
+  GameObject::Create("Next", screen->transform())->AddComponent<DfButton>();
+  auto* save = GameObject::Create("Save", screen->transform())->AddComponent<DfButton>();
+  auto* label = GameObject::Create("Label", save->transform())->AddComponent<platform::Text>();
+  auto* replayScreen = AddConfigured<UiReplay>(screen, "UiReplay",
+                                               {{"_root", "Replay"},
+                                                {"_nextButton", "Replay/Next"},
+                                                {"_saveButton", "Replay/Save"},
+                                                {"_saveLabel", "Replay/Save/Label"}},
+                                               ui);
+  data->game->ui = AddConfigured<UiManager>(ui, "UiManager", {{"_replay", "Replay"}}, ui);
+  data->game->ui->StartLevel(*data);
+
+  ManualCoroutine replay(LevelUtil::CoReplay(*data), true);
+  auto files = [this] {
+    std::vector<std::filesystem::path> found;
+    if (std::filesystem::exists(dir.path() / "Replays")) {
+      for (const auto& entry : std::filesystem::directory_iterator(dir.path() / "Replays"))
+        found.push_back(entry.path());
+    }
+    return found;
+  };
+  for (int click = 0; click < 2; ++click) {
+    save->SetJustClicked(true);
+    ASSERT_TRUE(replay.MoveNext());
+    platform::FileWriter::Flush();
+    Frames(1);  // the write's completion arrives on the main thread
+  }
+  const auto saved = files();
+  ASSERT_EQ(saved.size(), 1u);
+  EXPECT_EQ(saved[0].filename().string().rfind("stage_test-", 0), 0u) << saved[0];
+  EXPECT_EQ(saved[0].extension(), ".ssr");
+  std::string error;
+  const auto stored = ReplayFile::Decode(dir.Read("Replays/" + saved[0].filename().string()), error);
+  ASSERT_TRUE(stored) << error;
+  EXPECT_EQ(stored->times, data->level->levelRecorder->times());
+  EXPECT_EQ(label->text(), "已保存");
+  EXPECT_EQ(replayScreen->saveButton(), nullptr) << "not offered again";
 }
 
 }  // namespace
