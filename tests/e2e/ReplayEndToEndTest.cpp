@@ -1,6 +1,7 @@
 // Replay files on the shipped first level: the bot wins it and the program writes its replay; another
 // process plays the file; pictures of the same replay frame from both are compared pixel by pixel.
 
+#include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <string>
@@ -117,8 +118,10 @@ TEST(ReplayEndToEnd, AWonLevelsReplayFileShowsTheSameFramesInAnotherProcess) {
     ASSERT_EQ(fileShots[i].result.status, 0) << fileShots[i].result.output;
     EXPECT_EQ(ReplayStartFrame(liveShots[i].result.output), liveStart) << liveShots[i].result.output;
     EXPECT_EQ(ReplayStartFrame(fileShots[i].result.output), fileStart) << fileShots[i].result.output;
-    EXPECT_LE(ChangedShare(Picture(liveShots[i].data, "shot.png"), Picture(fileShots[i].data, "shot.png")),
-              moments[i].allowed);
+    const double changed =
+        ChangedShare(Picture(liveShots[i].data, "shot.png"), Picture(fileShots[i].data, "shot.png"));
+    EXPECT_LE(changed, moments[i].allowed);
+    std::printf("replay frame %d: %.4f%% of the pixels differ\n", moments[i].replayFrame, changed * 100.0);
   }
 }
 
