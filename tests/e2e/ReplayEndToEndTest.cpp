@@ -19,7 +19,8 @@ namespace {
 const std::string kReplayStarts = "[LevelUtil.CoReplay] the replay starts at frame ";
 const std::string kCannotPlay = "slowstrike: cannot play the replay ";
 
-// A phone shape small enough for the software renderer; no banner, whose arrival depends on the clock.
+// A phone shape small enough for the software renderer, and no advert fills. The banner comes up a fixed
+// number of frames after start, so both runs show it by the replay frames compared.
 test::ProcessResult Slowstrike(const test::TempDir& data, std::vector<std::string> flags) {
   std::vector<std::string> args{"--headless", "--fixed-dt", "0.0166667",  "--screen",          "180x390@60",
                                 "--ad-fill",  "0",          "--data-dir", data.path().string()};
