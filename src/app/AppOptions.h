@@ -23,7 +23,10 @@ struct AppOptions {
   std::optional<std::uint32_t> seed;
   bool dev = false;
   std::string logFile;
-  std::string playSound;  // a sound of the sound manager's folder to play once at start-up ("se_kick")
+  // Replay files: a name without a folder is taken in the data folder's "Replays/" folder.
+  std::string saveReplay;  // every won level's replay is written here (the last one stays)
+  std::string replay;      // plays this file's replay in place of the game
+  std::string playSound;   // a sound of the sound manager's folder to play once at start-up ("se_kick")
 
   // Desktop stand-ins for the phone services.
   std::string country;  // ISO code the ad network reports, e.g. "DE", "CN"

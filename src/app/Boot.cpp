@@ -5,6 +5,7 @@
 #include <locale>
 
 #include "app/Autoplay.h"
+#include "app/ReplayFiles.h"
 #include "app/modules/Modules.h"
 #include "flow/BootScene.h"
 #include "flow/GameManager.h"
@@ -19,6 +20,7 @@
 #include "platform/render/RenderSystem.h"
 #include "platform/resources/Resources.h"
 #include "platform/resources/Template.h"
+#include "presentation/ReplayFile.h"
 
 namespace {
 
@@ -97,6 +99,16 @@ int RunGame(const AppOptions& options) {
   if (options.seed) Random::Seed(*options.seed);
 
   StopSignals::Install();
+  std::shared_ptr<const ReplayRecording> replay;
+  if (!options.replay.empty()) {
+    std::string error;
+    replay = LoadReplayFile(ReplayFilePath(options.replay), error);
+    if (!replay) {
+      std::fprintf(stderr, "slowstrike: cannot play the replay %s: %s\n", options.replay.c_str(),
+                   error.c_str());
+      return 1;
+    }
+  }
   Application app;
   app.SetFixedFrameDelta(options.fixedDt);
   InstallAllModules(app, options);
@@ -110,6 +122,8 @@ int RunGame(const AppOptions& options) {
     if (!options.fixedDt) app.SetTargetFrameRate(60);
   }
 
+  if (!options.saveReplay.empty()) InstallReplaySaver(app, ReplayFilePath(options.saveReplay));
+
   auto boot = Resources::Load<Template>(options.scene);
   if (!boot) {
     Log::Error("cannot load the scene \"" + options.scene + "\" from " + Resources::contentRoot().string());
@@ -120,6 +134,14 @@ int RunGame(const AppOptions& options) {
   } catch (const std::exception& e) {
     Log::Error(e.what());
     return 1;
+  }
+  if (replay) {
+    std::string error = "the scene has no game to play it";
+    if (!GameManager::instance || !GameManager::instance->PlayReplay(replay, error)) {
+      std::fprintf(stderr, "slowstrike: cannot play the replay %s: %s\n", options.replay.c_str(),
+                   error.c_str());
+      return 1;
+    }
   }
 
   Application::RunLimits limits;

@@ -39,7 +39,8 @@ std::string UsageText() {
   return "usage: slowstrike [--headless] [--render] [--frames N | --seconds S] [--fixed-dt S] "
          "[--autoplay[=win|idle|block]] [--levels N] [--screenshot FILE --screenshot-frame N] [--data-dir "
          "DIR] "
-         "[--screen WxH@DPI] [--seed N] [--dev] [--log-file FILE] [--scene PATH] [--play-sound NAME] "
+         "[--screen WxH@DPI] [--seed N] [--dev] [--log-file FILE] [--scene PATH] [--save-replay FILE] "
+         "[--replay FILE] [--play-sound NAME] "
          "[--country CC] "
          "[--consent-applies] "
          "[--offline] "
@@ -48,6 +49,13 @@ std::string UsageText() {
 
 bool ParseCommandLine(const std::vector<std::string>& args, AppOptions& o, std::string& error) {
   using Setter = std::function<bool(const std::string&)>;
+  // A flag whose value is any text but the empty one.
+  const auto text = [](std::string& field) -> Setter {
+    return [&field](const std::string& v) {
+      field = v;
+      return !v.empty();
+    };
+  };
   // Flags that take a value; the value follows as the next argument or after "=".
   const std::map<std::string, Setter> valued = {
       {"--frames",
@@ -63,30 +71,20 @@ bool ParseCommandLine(const std::vector<std::string>& args, AppOptions& o, std::
          return ParseNumber(v, o.fixedDt.emplace()) && *o.fixedDt >= 1e-4f && *o.fixedDt <= 1.f;
        }},
       {"--levels", [&](const std::string& v) { return ParseNumber(v, o.levels.emplace()) && *o.levels > 0; }},
-      {"--screenshot",
-       [&](const std::string& v) {
-         o.screenshotFile = v;
-         return !v.empty();
-       }},
+      {"--screenshot", text(o.screenshotFile)},
       {"--screenshot-frame",
        [&](const std::string& v) { return ParseNumber(v, o.screenshotFrame) && o.screenshotFrame >= 0; }},
-      {"--data-dir",
-       [&](const std::string& v) {
-         o.dataDir = v;
-         return !v.empty();
-       }},
+      {"--data-dir", text(o.dataDir)},
       {"--screen", [&](const std::string& v) { return ParseScreen(v, o); }},
       {"--seed", [&](const std::string& v) { return ParseNumber(v, o.seed.emplace()); }},
-      {"--log-file",
-       [&](const std::string& v) {
-         o.logFile = v;
-         return !v.empty();
-       }},
+      {"--log-file", text(o.logFile)},
       {"--scene",
        [&](const std::string& v) {
          o.scene = v;
          return !v.empty() && v.front() != '/' && v.find("..") == std::string::npos;
        }},
+      {"--save-replay", text(o.saveReplay)},
+      {"--replay", text(o.replay)},
       {"--play-sound",
        [&](const std::string& v) {
          o.playSound = v;
@@ -101,11 +99,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, AppOptions& o, std::
        [&](const std::string& v) {
          return ParseNumber(v, o.adFill.emplace()) && *o.adFill >= 0.f && *o.adFill <= 1.f;
        }},
-      {"--analytics-status",
-       [&](const std::string& v) {
-         o.analyticsStatus = v;
-         return !v.empty();
-       }},
+      {"--analytics-status", text(o.analyticsStatus)},
   };
   const std::map<std::string, bool*> switches = {
       {"--headless", &o.headless}, {"--render", &o.render},

@@ -5,6 +5,8 @@
 #include "flow/LevelManager.h"
 #include "level/EffectManager.h"
 #include "level/Level.h"
+#include "level/LevelReplay.h"
+#include "level/LevelUtil.h"
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "presentation/CameraManager.h"
@@ -55,8 +57,50 @@ void GameManager::StartGame(Vorlan::HyperCasual::SystemService* system) {
   game.maxLevel = _level->maxLevel();
 }
 
+bool GameManager::PlayReplay(std::shared_ptr<const ReplayRecording> recording, std::string& error) {
+  if (!_level || !_level->HasLevel(recording->levelName)) {
+    error = "the replay's level is not in the level list";
+    return false;
+  }
+  _replay = std::move(recording);
+  return true;
+}
+
+Routine GameManager::CoPlayReplay() {
+  Data& data = *_data;
+  Log::Info("[GameManager.CoPlayReplay] " + _replay->levelName);
+  // Only a level that records has the recorders a replay poses.
+  data.user->testReplay = true;
+  std::string failure;
+  try {
+    _level->StartLevel(data, _replay->levelName);
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  if (failure.empty()) {
+    _camera->StartLevel(data);
+    _ui->StartLevel(data);
+    _debug->StartLevel(data);
+    Level& root = *data.level->root;
+    root.SetData(&data);
+    LevelUtil::StartLevel(data, root.timeScale());
+    if (!LevelUtil::FindRootChild(data, "ReplayCameras"))
+      failure = "the level \"" + data.level->name + "\" has no replay cameras";
+    else
+      LevelReplay::Apply(data, *_replay, failure);
+  }
+  if (failure.empty()) co_yield LevelUtil::CoReplay(data);
+  // Next was tapped (or the replay cannot be played): the viewer has done its work.
+  if (auto* app = platform::Application::instance()) app->Quit(failure.empty() ? 0 : 1, failure);
+  for (;;) co_yield nullptr;
+}
+
 Routine GameManager::CoStartLevel() {
   Data& data = *_data;
+  if (_replay) {
+    co_yield CoPlayReplay();
+    co_return;
+  }
   Log::Info("[GameManager.CoStartLevel] Level:" + std::to_string(data.user->level));
   data.user->Save();
 

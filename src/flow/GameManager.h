@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "core/Data.h"
@@ -8,6 +9,7 @@
 #include "platform/resources/ContentReader.h"
 
 class LevelManager;
+struct ReplayRecording;
 
 // Holds the other managers, plays one level attempt after another, books each outcome in the saved progress,
 // reports it to the system service and asks for an interstitial between attempts.
@@ -19,8 +21,11 @@ class GameManager final : public platform::Component {
 
   void Initialize(std::shared_ptr<Data> data);
   void StartGame(Vorlan::HyperCasual::SystemService* system);
-  // One attempt at the current level.
+  // One attempt at the current level; with a replay to play, that replay instead.
   Routine CoStartLevel();
+  // From the next attempt on, the game plays `recording` as the replay after a win, then ends the program
+  // when next is tapped. False, with the reason, when its level is not one of the game's.
+  bool PlayReplay(std::shared_ptr<const ReplayRecording> recording, std::string& error);
   void ManualLateUpdate(Data& data);
 
   Data& data() const { return *_data; }
@@ -36,4 +41,7 @@ class GameManager final : public platform::Component {
   platform::Ref<UiManager> _ui;
   platform::Ref<DebugManager> _debug;
   std::shared_ptr<Data> _data;
+  std::shared_ptr<const ReplayRecording> _replay;
+
+  Routine CoPlayReplay();
 };

@@ -1,5 +1,6 @@
 #include "flow/LevelManager.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "level/Level.h"
@@ -32,19 +33,31 @@ std::string LevelManager::GetLevelName(std::int32_t level) const {
 }
 
 std::shared_ptr<platform::Template> LevelManager::GetLevelPrefab(std::int32_t level) const {
-  const std::string path = "Levels/" + GetLevelName(level) + "/Level";
+  return LoadPrefab(GetLevelName(level));
+}
+
+std::shared_ptr<platform::Template> LevelManager::LoadPrefab(const std::string& name) {
+  const std::string path = "Levels/" + name + "/Level";
   platform::Log::Info(path);
   return platform::Resources::Load<platform::Template>(path);
 }
 
+bool LevelManager::HasLevel(const std::string& name) const {
+  const LevelList* list = _authoredList ? _authoredList.get() : _levelList.get();
+  return list && std::find(list->names.begin(), list->names.end(), name) != list->names.end();
+}
+
 void LevelManager::StartLevel(Data& data) {
-  auto prefab = GetLevelPrefab(data.user->level);
-  if (!prefab)
-    throw std::runtime_error("[LevelManager] no level template for \"" + GetLevelName(data.user->level) +
-                             "\"");
+  StartLevel(data, GetLevelName(data.user->level));
+}
+
+void LevelManager::StartLevel(Data& data, const std::string& name) {
+  if (!HasLevel(name)) throw std::runtime_error("[LevelManager] no level \"" + name + "\" in the level list");
+  auto prefab = LoadPrefab(name);
+  if (!prefab) throw std::runtime_error("[LevelManager] no level template for \"" + name + "\"");
   for (platform::Transform* child : transform()->children()) platform::Destroy(child->gameObject());
   data.level = std::make_shared<LevelData>();
-  data.level->name = GetLevelName(data.user->level);
+  data.level->name = name;
   platform::GameObject* instance = prefab->Instantiate(transform(), false);
   instance->SetActive(true);
   data.level->root = instance->GetComponent<Level>();

@@ -28,8 +28,14 @@ class LevelManager final : public platform::Component {
   // Replaces the current level by a new instance of the level for `user.level`. Throws std::runtime_error
   // when the content cannot give one (empty list, missing template, no Level on its root).
   void StartLevel(Data& data);
+  // The same for the level of that name, which must be in the authored list (whatever the player's test
+  // group filters out): names that come from files are never used as paths before they are found there.
+  void StartLevel(Data& data, const std::string& name);
+  bool HasLevel(const std::string& name) const;
 
  private:
+  static std::shared_ptr<platform::Template> LoadPrefab(const std::string& name);
+
   std::shared_ptr<LevelList> _levelList;
   // The authored list, kept so that a second initialisation filters it again rather than the filtered copy.
   std::shared_ptr<LevelList> _authoredList;

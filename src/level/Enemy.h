@@ -30,6 +30,8 @@ class Enemy final : public platform::Component {
   platform::Animator* animator() const;  // `_animation`
   bool killed() const { return _killed; }
   EnemyWeakPointUi* weakPointUi() const;
+  // One per object of its body, each object before its children.
+  const std::vector<platform::Ref<TransformRecorder>>& recorders() const { return _recorders; }
 
   void StartLevel(Data& data);
   void SetIk(Data& data);

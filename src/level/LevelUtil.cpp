@@ -10,6 +10,7 @@
 #include "input/DfButton.h"
 #include "level/Enemy.h"
 #include "level/Level.h"
+#include "level/LevelReplay.h"
 #include "level/Player.h"
 #include "level/PlayerIkCollider.h"
 #include "level/PlayerIkTransform.h"
@@ -286,6 +287,11 @@ platform::Routine LevelUtil::CoClearLevelAndReplay(Data& data) {
     platform::Routine success = CoClearLevel(data);
     co_yield success;
   }
+  platform::Routine replay = CoReplay(data);
+  co_yield replay;
+}
+
+platform::Routine LevelUtil::CoReplay(Data& data) {
   const platform::Ref<platform::GameObject> replayCameras = FindRootChild(data, "ReplayCameras");
   if (!replayCameras) co_return;
 
@@ -293,12 +299,17 @@ platform::Routine LevelUtil::CoClearLevelAndReplay(Data& data) {
   level.replay = true;
   SetChildActive(data, "Cameras", false);
   replayCameras->SetActive(true);
+  // The frame number lets a replay be pictured at the same moment live and from a file.
+  platform::Log::Info("[LevelUtil.CoReplay] the replay starts at frame " +
+                      std::to_string(platform::Time::frameCount()));
   StartReplay(data, *replayCameras);
   while (replayCameras) {
     const UiManager* ui = data.game->ui.get();
     const UiReplay* replayScreen = ui ? ui->replay() : nullptr;
     const DfButton* next = replayScreen ? replayScreen->nextButton() : nullptr;
     if (next && next->justClicked()) co_return;
+    const DfButton* save = replayScreen ? replayScreen->saveButton() : nullptr;
+    if (save && save->justClicked()) LevelReplay::SaveToReplays(data);
 
     if (LevelRecorder* recorder = level.levelRecorder.get()) {
       if (recorder->normalizedTime() >= 1.f) StartReplay(data, *replayCameras);

@@ -56,6 +56,9 @@ class LevelUtil {
   static platform::Routine CoFailLevel(Data& data);
   // The success screen, then the replay of the level until the replay screen's next button is clicked.
   static platform::Routine CoClearLevelAndReplay(Data& data);
+  // The replay of the level's recording, looped until the replay screen's next button is clicked; ends at
+  // once when the level has no replay cameras.
+  static platform::Routine CoReplay(Data& data);
 
   // Starts a level sequence: its first step runs now, the rest in the level's runner walk.
   static void StartSequence(Data& data, platform::Routine routine);

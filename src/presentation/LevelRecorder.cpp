@@ -34,6 +34,20 @@ void LevelRecorder::StartReplay() {
   _play = true;
 }
 
+void LevelRecorder::Load(std::vector<float> times, std::vector<float> timeScales,
+                         std::vector<std::shared_ptr<AttackData>> attacks) {
+  Clear();
+  const std::size_t frames = std::min({times.size(), timeScales.size(), attacks.size()});
+  _times = std::move(times);
+  _timeScales = std::move(timeScales);
+  _attacks = std::move(attacks);
+  _times.resize(frames);
+  _timeScales.resize(frames);
+  _attacks.resize(frames);
+  _tmpAttackData.reset();
+  _record = false;
+}
+
 std::int32_t LevelRecorder::GetTimeIndex(float value, std::int32_t minIndex) const {
   return TransformRecorder::GetTimeIndex(_times, value, minIndex);
 }

@@ -25,6 +25,12 @@ class LevelRecorder final : public platform::Component {
   std::int32_t startTimeIndex() const { return _startTimeIndex; }
   std::int32_t endTimeIndex() const { return _endTimeIndex; }
   const std::vector<std::shared_ptr<AttackData>>& attacks() const { return _attacks; }
+  const std::vector<float>& times() const { return _times; }
+  const std::vector<float>& timeScales() const { return _timeScales; }
+  // Takes a recording kept elsewhere (a replay file); the three lists are cut to the shortest. Recording
+  // stops; `StartReplay` starts the playback.
+  void Load(std::vector<float> times, std::vector<float> timeScales,
+            std::vector<std::shared_ptr<AttackData>> attacks);
   // 0 at the start of playback, 1 or more once the whole recording has been played.
   float normalizedTime() const { return _times.empty() ? 0.f : _time / _times.back(); }
 

@@ -32,13 +32,28 @@ void TransformRecorder::Play() {
   _play = true;
 }
 
+void TransformRecorder::Load(const std::vector<float>& times, std::vector<glm::vec3> positions,
+                             std::vector<glm::quat> rotations) {
+  Clear();
+  const std::size_t frames = std::min({times.size(), positions.size(), rotations.size()});
+  _times.assign(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(frames));
+  _positions = std::move(positions);
+  _rotations = std::move(rotations);
+  _positions.resize(frames);
+  _rotations.resize(frames);
+  _record = false;
+}
+
 std::int32_t TransformRecorder::GetTimeIndex(const std::vector<float>& values, float value,
                                              std::int32_t minIndex) {
   const auto count = static_cast<std::int32_t>(values.size());
   if (minIndex < 0 || minIndex >= count) return minIndex;
   if (values[static_cast<std::size_t>(minIndex)] > value) return minIndex;
   for (std::int32_t i = minIndex; i <= count - 2; ++i) {
-    if (values[static_cast<std::size_t>(i)] < value && values[static_cast<std::size_t>(i) + 1] > value)
+    // A clock exactly on entry i + 1 belongs to the span that ends there. Kept out, it would never advance
+    // while the replay runs at the recorded pace on a fixed frame delta: every frame lands on an entry and
+    // the pose froze.
+    if (values[static_cast<std::size_t>(i)] < value && values[static_cast<std::size_t>(i) + 1] >= value)
       return i;
   }
   // A clock past the whole recording lands on the last frame: staying at `minIndex` would hold a pose from

@@ -20,11 +20,17 @@ class TransformRecorder final : public platform::Component {
   void Record();
   void Play();
   void ManualLateUpdate();
-  // The first index i from `minIndex` with values[i] < value < values[i + 1]; the last index when `value`
-  // lies past the last entry; otherwise (`value` before `minIndex` or exactly on an entry) `minIndex`.
+  // The first index i from `minIndex` with values[i] < value <= values[i + 1]; the last index when `value`
+  // lies past the last entry; otherwise (`value` at or before the entry at `minIndex`) `minIndex`.
   static std::int32_t GetTimeIndex(const std::vector<float>& values, float value, std::int32_t minIndex);
 
   const std::vector<float>& times() const { return _times; }
+  const std::vector<glm::vec3>& positions() const { return _positions; }
+  const std::vector<glm::quat>& rotations() const { return _rotations; }
+  // Takes a recording kept elsewhere (a replay file): the poses of the first frames of the level's clock
+  // `times`. Recording stops; `Play` starts the playback.
+  void Load(const std::vector<float>& times, std::vector<glm::vec3> positions,
+            std::vector<glm::quat> rotations);
   bool recording() const { return _record; }
   bool playing() const { return _play; }
 

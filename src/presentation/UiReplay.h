@@ -6,7 +6,8 @@
 class DfButton;
 namespace platform {
 class RectTransform;
-}
+class Text;
+}  // namespace platform
 
 // The replay screen, shown while a cleared level plays again; its next button ends the replay.
 class UiReplay final : public platform::Component {
@@ -15,6 +16,10 @@ class UiReplay final : public platform::Component {
 
   // Null when the template lacks it.
   DfButton* nextButton() const;
+  // The button beside next that keeps the replay as a file; null when the template lacks it. Once it has
+  // saved, it says so and is not offered again in this level.
+  DfButton* saveButton() const;
+  void ShowSaved();
 
   void Initialize();
   void StartLevel();
@@ -25,4 +30,7 @@ class UiReplay final : public platform::Component {
 
   platform::Ref<platform::RectTransform> _root;
   platform::Ref<DfButton> _nextButton;
+  platform::Ref<DfButton> _saveButton;
+  platform::Ref<platform::Text> _saveLabel;
+  bool _saved = false;
 };

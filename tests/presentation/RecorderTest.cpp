@@ -40,8 +40,11 @@ TEST(RecorderSearch, FindsTheFrameAroundAValueAndNeverGoesBack) {
     std::int32_t minIndex;
     std::int32_t expected;
   };
-  const Case cases[] = {{0.05f, 0, 0}, {0.15f, 0, 0}, {0.25f, 0, 1}, {0.2f, 0, 0}, {0.2f, 1, 1},
-                        {0.35f, 1, 2}, {0.5f, 0, 3},  {0.15f, 2, 2}, {0.3f, 2, 2}, {0.4f, 0, 0}};
+  // A value exactly on an entry belongs to the span that ends there, so a replay at the recorded pace moves
+  // on.
+  const Case cases[] = {{0.05f, 0, 0}, {0.15f, 0, 0}, {0.25f, 0, 1}, {0.2f, 0, 0},
+                        {0.2f, 1, 1},  {0.35f, 1, 2}, {0.5f, 0, 3},  {0.15f, 2, 2},
+                        {0.3f, 2, 2},  {0.3f, 0, 1},  {0.4f, 0, 2}};
   for (const auto& c : cases) {
     EXPECT_EQ(TransformRecorder::GetTimeIndex(times, c.value, c.minIndex), c.expected)
         << c.value << " " << c.minIndex;
@@ -64,7 +67,7 @@ TEST_F(RecorderTest, PlaybackInterpolatesThePoseAndHoldsTheLastOne) {
   Step(0.25f);
   Step(0.125f);  // halfway between the first two frames
   EXPECT_NEAR(mover->transform()->position().x, 1.5f, 1e-5f);
-  Step(0.125f);  // exactly on a recorded time: the index stays, the pose is the end of the span
+  Step(0.125f);  // exactly on a recorded time: the pose is the end of the span
   EXPECT_NEAR(mover->transform()->position().x, 2.f, 1e-5f);
   Step(0.25f);
   Step(0.25f);
