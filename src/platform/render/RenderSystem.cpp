@@ -190,11 +190,34 @@ void RenderSystem::Collect(const Camera& camera) {
   }
 }
 
-void RenderSystem::UploadSkin(const std::vector<glm::mat4>& skin) {
+namespace {
+constexpr std::size_t kSkinSlotMatrices = SkinnedMeshRenderer::kMaxBones;
+constexpr GLsizeiptr kSkinSlotBytes = static_cast<GLsizeiptr>(kSkinSlotMatrices * sizeof(glm::mat4));
+}  // namespace
+
+void RenderSystem::UploadSkins() {
+  _skins.clear();
+  for (const auto& item : _items) {
+    if (item.skin && std::find(_skins.begin(), _skins.end(), item.skin) == _skins.end())
+      _skins.push_back(item.skin);
+  }
+  if (_skins.empty()) return;
+  _skinStaging.resize(_skins.size() * kSkinSlotMatrices);
+  for (std::size_t i = 0; i < _skins.size(); ++i) {
+    const std::size_t count = std::min(_skins[i]->size(), kSkinSlotMatrices);
+    std::copy_n(_skins[i]->begin(), count,
+                _skinStaging.begin() + static_cast<std::ptrdiff_t>(i * kSkinSlotMatrices));
+  }
+  // New storage each time, so the driver never waits for draws still reading the last frame's bones, and
+  // one upload instead of one per draw and pass.
   glBindBuffer(GL_UNIFORM_BUFFER, _bonesUbo);
-  const std::size_t count = std::min(skin.size(), SkinnedMeshRenderer::kMaxBones);
-  glBufferSubData(GL_UNIFORM_BUFFER, 0, static_cast<GLsizeiptr>(count * sizeof(glm::mat4)), skin.data());
-  glBindBufferBase(GL_UNIFORM_BUFFER, kBonesBinding, _bonesUbo);
+  glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(_skins.size()) * kSkinSlotBytes,
+               _skinStaging.data(), GL_STREAM_DRAW);
+}
+
+void RenderSystem::BindSkin(const std::vector<glm::mat4>* skin) {
+  const auto slot = static_cast<GLintptr>(std::find(_skins.begin(), _skins.end(), skin) - _skins.begin());
+  glBindBufferRange(GL_UNIFORM_BUFFER, kBonesBinding, _bonesUbo, slot * kSkinSlotBytes, kSkinSlotBytes);
 }
 
 void RenderSystem::DrawItem(const platform::DrawItem& item, const Camera& /*camera*/,
@@ -210,7 +233,7 @@ void RenderSystem::DrawItem(const platform::DrawItem& item, const Camera& /*came
   glUseProgram(p.id);
   glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
   if (skinned) {
-    UploadSkin(*item.skin);
+    BindSkin(item.skin);
   } else {
     glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(item.model));
     const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(item.model)));
@@ -385,6 +408,7 @@ void RenderSystem::OnRender() {
   bool first = true;
   for (Camera* camera : _cameras) {
     Collect(*camera);
+    UploadSkins();
     // One shadow map a frame, fitted to the first camera's view.
     if (first && light && light->shadows() != LightShadows::None) RenderShadowMap(*camera, *light);
     first = false;

@@ -89,7 +89,9 @@ class RenderSystem final : public EngineSystem {
   void RenderCamera(const Camera& camera, const Light* light);
   void DrawItem(const DrawItem& item, const Camera& camera, const glm::mat4& viewProjection,
                 const Light* light);
-  void UploadSkin(const std::vector<glm::mat4>& skin);
+  // Every skin of the collected draws into one buffer, a slot each, once per camera; draws bind their slot.
+  void UploadSkins();
+  void BindSkin(const std::vector<glm::mat4>* skin);
   void ResolveToImage();
   void DrawOverlay();
   void Present();
@@ -110,6 +112,8 @@ class RenderSystem final : public EngineSystem {
   std::uint32_t _overlayIndices = 0;
   std::size_t _overlayIndexQuads = 0;
   std::uint32_t _bonesUbo = 0;
+  std::vector<const std::vector<glm::mat4>*> _skins;  // this camera's, in slot order
+  std::vector<glm::mat4> _skinStaging;
   std::uint32_t _frameUbo = 0;
   std::uint32_t _skyVao = 0;
   float _grade = 0.f;

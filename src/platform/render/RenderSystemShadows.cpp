@@ -90,7 +90,7 @@ void RenderSystem::RenderShadowMap(const Camera& camera, const Light& light) {
     glUseProgram(p.id);
     glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(_shadow.viewProjection));
     if (skinned) {
-      UploadSkin(*item.skin);
+      BindSkin(item.skin);
     } else {
       glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(item.model));
     }
