@@ -81,9 +81,10 @@ class RenderSettings {
     glm::vec3 zenith{0.16f, 0.29f, 0.52f};
     glm::vec3 horizon{0.74f, 0.78f, 0.84f};
     glm::vec3 nadir{0.62f, 0.65f, 0.71f};
-    // The fight stays clear; the levels' 40 m ground has faded out before its nearest edge.
+    // The fight, within about 6 m of the camera, stays clear; the levels' 40 m ground has faded out
+    // before its edges, 14 m and more from their cameras.
     float fogStart = 7.f;
-    float fogEnd = 15.f;
+    float fogEnd = 14.f;
   };
   static State s;
 };
