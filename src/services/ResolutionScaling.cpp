@@ -1,5 +1,6 @@
 #include "services/ResolutionScaling.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -108,6 +109,14 @@ void ResolutionSettings::Describe(platform::FieldSet<ResolutionSettings>& fields
 ResolutionChoice ResolutionScaling::Choose(std::int32_t physicalWidth, std::int32_t physicalHeight,
                                            float physicalDpi, float dpi, std::int32_t minVmin,
                                            const std::vector<std::int32_t>& shadowResolutions) {
+  return Choose(physicalWidth, physicalHeight, physicalDpi, dpi, minVmin, shadowResolutions,
+                platform::RenderQuality::deviceShadowmapCap());
+}
+
+ResolutionChoice ResolutionScaling::Choose(std::int32_t physicalWidth, std::int32_t physicalHeight,
+                                           float physicalDpi, float dpi, std::int32_t minVmin,
+                                           const std::vector<std::int32_t>& shadowResolutions,
+                                           std::int32_t shadowCap) {
   ResolutionChoice c;
   const float w = static_cast<float>(physicalWidth);
   const float h = static_cast<float>(physicalHeight);
@@ -133,25 +142,28 @@ ResolutionChoice ResolutionScaling::Choose(std::int32_t physicalWidth, std::int3
   if (shadowResolutions.empty()) {
     throw std::runtime_error("解像度がありえない: " + NumberText::Shortest(c.longSide));
   }
+  auto capped = [&](std::size_t i) {
+    return shadowCap > 0 ? std::min(shadowResolutions[i], shadowCap) : shadowResolutions[i];
+  };
+  // Of two assets the cap makes equal, the smaller asks less of the device.
+  auto smallerOfEqual = [&](std::size_t i, std::size_t j) {
+    return capped(i) == capped(j) && shadowResolutions[i] < shadowResolutions[j];
+  };
   std::int32_t found = -1;
   for (std::size_t i = 0; i < shadowResolutions.size(); ++i) {
-    const auto r = shadowResolutions[i];
-    if (static_cast<float>(r) > c.longSide &&
-        (found < 0 || r < shadowResolutions[static_cast<std::size_t>(found)])) {
-      found = static_cast<std::int32_t>(i);
-    }
+    if (static_cast<float>(capped(i)) <= c.longSide) continue;
+    const auto f = static_cast<std::size_t>(found);
+    if (found < 0 || capped(i) < capped(f) || smallerOfEqual(i, f)) found = static_cast<std::int32_t>(i);
   }
   c.foundIndex = found;
   if (found >= 0) {
     c.assetIndex = found;
   } else {
-    std::int32_t largest = 0;
+    std::size_t largest = 0;
     for (std::size_t i = 1; i < shadowResolutions.size(); ++i) {
-      if (shadowResolutions[i] > shadowResolutions[static_cast<std::size_t>(largest)]) {
-        largest = static_cast<std::int32_t>(i);
-      }
+      if (capped(i) > capped(largest) || smallerOfEqual(i, largest)) largest = i;
     }
-    c.assetIndex = largest;
+    c.assetIndex = static_cast<std::int32_t>(largest);
   }
   c.width = static_cast<std::int32_t>(std::ceil(w * c.renderScale));
   c.height = static_cast<std::int32_t>(std::ceil(h * c.renderScale));

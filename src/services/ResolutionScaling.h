@@ -130,9 +130,15 @@ struct ResolutionChoice {
 class ResolutionScaling {
  public:
   // Throws std::runtime_error("解像度がありえない: " + L) when there is no shadow resolution to choose from.
+  // The renderer's device cap (RenderQuality::deviceShadowmapCap) limits the resolutions compared.
   static ResolutionChoice Choose(std::int32_t physicalWidth, std::int32_t physicalHeight, float physicalDpi,
                                  float dpi, std::int32_t minVmin,
                                  const std::vector<std::int32_t>& shadowResolutions);
+  // Each resolution taken as at most `shadowCap` (0: no cap); of assets that the cap makes equal, the one
+  // of the smaller resolution is chosen, so no more is asked of the device than it draws.
+  static ResolutionChoice Choose(std::int32_t physicalWidth, std::int32_t physicalHeight, float physicalDpi,
+                                 float dpi, std::int32_t minVmin,
+                                 const std::vector<std::int32_t>& shadowResolutions, std::int32_t shadowCap);
 
   struct Step {
     float dpi;

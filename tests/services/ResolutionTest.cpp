@@ -50,6 +50,23 @@ TEST(ResolutionScaling, TheShadowMapIsTheSmallestAboveTheLongSide) {
   }
 }
 
+// A device that cannot afford large shadow maps (a software renderer) caps them: at the phone's native
+// density the long side (2340) would ask for 4096.
+TEST(ResolutionScaling, TheDevicesShadowCapChoosesTheAssetItCanDraw) {
+  struct Case {
+    std::vector<int> shadows;
+    int cap, asset;
+  };
+  const Case cases[] = {
+      {{1024, 2048, 4096}, 0, 2}, {{1024, 2048, 4096}, 2048, 1}, {{4096, 2048, 1024}, 2048, 1},
+      {{4096, 1024}, 2048, 0},    {{1024, 2048, 4096}, 1024, 0}, {{1024, 4096}, 8192, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ResolutionScaling::Choose(1080, 2340, 400.f, 400.f, 480, c.shadows, c.cap).assetIndex, c.asset)
+        << "cap " << c.cap << ", first " << c.shadows[0];
+  }
+}
+
 TEST(ResolutionScaling, TheFrameRateRuleTakesOneStep) {
   struct Case {
     double fps;

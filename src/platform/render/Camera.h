@@ -19,6 +19,7 @@ enum class CameraClearFlags : std::uint8_t {
   SolidColor,  // colour and depth cleared to the background colour
   Depth,       // depth only: draws over what earlier cameras left
   Nothing,
+  Skybox,  // depth cleared, and behind everything the sky of RenderSettings
 };
 
 // A perspective camera looking along its transform's +Z with +Y up. It renders into the whole Screen

@@ -1,10 +1,17 @@
 #include "platform/render/Light.h"
 
+#include <algorithm>
+
 #include "platform/core/EnabledComponents.h"
 
 namespace platform {
 
 RenderSettings::State RenderSettings::s;
+
+void RenderSettings::SetFog(float start, float end) {
+  s.fogStart = std::max(start, 0.f);
+  s.fogEnd = std::max(end, s.fogStart + 0.01f);
+}
 
 using Enabled = EnabledComponents<Light>;
 

@@ -49,7 +49,9 @@ class Light final : public Component {
   float _shadowNormalBias = 1.f;
 };
 
-// Scene-wide lighting: the ambient light, from the sky above and the ground below.
+// Scene-wide lighting: the ambient light, from the sky above and the ground below; and the backdrop of
+// cameras that clear to the sky: a gradient from the zenith down to the horizon, below it the haze of far
+// ground, and fog that fades surfaces into that sky between fogStart and fogEnd metres from the camera.
 class RenderSettings {
  public:
   static const glm::vec3& ambientSkyColor() { return s.sky; }
@@ -58,12 +60,31 @@ class RenderSettings {
     s.sky = sky;
     s.ground = ground;
   }
+  static const glm::vec3& skyZenithColor() { return s.zenith; }
+  static const glm::vec3& skyHorizonColor() { return s.horizon; }
+  static const glm::vec3& skyNadirColor() { return s.nadir; }
+  static void SetSky(const glm::vec3& zenith, const glm::vec3& horizon, const glm::vec3& nadir) {
+    s.zenith = zenith;
+    s.horizon = horizon;
+    s.nadir = nadir;
+  }
+  static float fogStart() { return s.fogStart; }
+  static float fogEnd() { return s.fogEnd; }
+  // The end is kept beyond the start.
+  static void SetFog(float start, float end);
   static void Reset() { s = State{}; }
 
  private:
   struct State {
     glm::vec3 sky{0.42f, 0.45f, 0.52f};
     glm::vec3 ground{0.25f, 0.23f, 0.22f};
+    glm::vec3 zenith{0.16f, 0.29f, 0.52f};
+    glm::vec3 horizon{0.74f, 0.78f, 0.84f};
+    glm::vec3 nadir{0.62f, 0.65f, 0.71f};
+    // The fight, within about 6 m of the camera, stays clear; the levels' 40 m ground has faded out
+    // before its edges, 14 m and more from their cameras.
+    float fogStart = 7.f;
+    float fogEnd = 14.f;
   };
   static State s;
 };

@@ -43,6 +43,9 @@ class SkinnedMeshRenderer final : public Renderer {
 
   const std::shared_ptr<Mesh>& sharedMesh() const { return _mesh; }
   void SetSharedMesh(std::shared_ptr<Mesh> mesh) { _mesh = std::move(mesh); }
+  // Drawn in the light's shadow pass in place of the mesh when set: a coarser shape on the same bones.
+  const std::shared_ptr<Mesh>& shadowMesh() const { return _shadowMesh; }
+  void SetShadowMesh(std::shared_ptr<Mesh> mesh) { _shadowMesh = std::move(mesh); }
   const std::vector<Ref<Transform>>& bones() const { return _bones; }
   void SetBones(std::vector<Ref<Transform>> bones) { _bones = std::move(bones); }
   Transform* rootBone() const { return _rootBone.get(); }
@@ -57,6 +60,7 @@ class SkinnedMeshRenderer final : public Renderer {
 
  private:
   std::shared_ptr<Mesh> _mesh;
+  std::shared_ptr<Mesh> _shadowMesh;
   std::vector<Ref<Transform>> _bones;
   Ref<Transform> _rootBone;
   std::vector<glm::mat4> _skin;

@@ -19,6 +19,10 @@ void RenderQuality::SetMainLightShadowmapResolution(std::int32_t pixels) {
   _shadowResolution = std::clamp(pixels, 16, 8192);
 }
 
+std::int32_t RenderQuality::effectiveShadowmapResolution() const {
+  return _deviceCap > 0 ? std::min(_shadowResolution, _deviceCap) : _shadowResolution;
+}
+
 void RenderQuality::SetMsaaSampleCount(std::int32_t samples) {
   _msaa = samples == 2 || samples == 4 || samples == 8 ? samples : 1;
 }

@@ -29,6 +29,13 @@ class RenderQuality final : public Asset {
   float shadowDistance() const { return _shadowDistance; }
   void SetShadowDistance(float metres);
 
+  // The largest shadow map the device draws at a bearable cost, 0 when there is no limit: every preset's
+  // resolution is taken as at most this. The renderer sets it from the device it finds.
+  static std::int32_t deviceShadowmapCap() { return _deviceCap; }
+  static void SetDeviceShadowmapCap(std::int32_t pixels) { _deviceCap = pixels > 0 ? pixels : 0; }
+  // mainLightShadowmapResolution() within the device's cap.
+  std::int32_t effectiveShadowmapResolution() const;
+
   // The active preset; a built-in one (2048, MSAA 1, scale 1) until one is made active.
   static const std::shared_ptr<RenderQuality>& active();
   static void SetActive(std::shared_ptr<RenderQuality> quality);
@@ -40,6 +47,7 @@ class RenderQuality final : public Asset {
   std::int32_t _msaa = 1;
   float _renderScale = 1.f;
   float _shadowDistance = 25.f;
+  static inline std::int32_t _deviceCap = 0;
 };
 
 }  // namespace platform

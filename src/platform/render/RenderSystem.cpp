@@ -1,6 +1,7 @@
 #include "platform/render/internal/RenderSystemParts.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "platform/render/GpuCache.h"
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderQuality.h"
 #include "platform/render/Shaders.h"
 #include "platform/render/Texture.h"
 #include "platform/window/Window.h"
@@ -41,11 +43,65 @@ void SetBlend(RenderMode mode) {
   }
 }
 
+// The grade at its full strength: most of the colour gone, a cool cast, and the edges of the view dark.
+constexpr float kGradeDesaturation = 0.65f;
+constexpr glm::vec3 kGradeTint{0.9f, 0.98f, 1.08f};
+constexpr float kGradeVignette = 0.55f;
+constexpr float kGradeEaseSeconds = 0.12f;  // time constant of the ease on real time
+
+void SetGrade(FrameBlock& block, float amount, glm::ivec2 targetSize) {
+  const glm::vec3 luma(0.2126f, 0.7152f, 0.0722f);
+  const float d = kGradeDesaturation * amount;
+  const glm::vec3 tint = glm::mix(glm::vec3(1.f), kGradeTint, amount);
+  for (int column = 0; column < 3; ++column) {
+    glm::vec3 c = luma[column] * d * glm::vec3(1.f);
+    c[column] += 1.f - d;
+    block.grade[column] = glm::vec4(c * tint, 0.f);
+  }
+  const glm::vec2 size = glm::max(glm::vec2(targetSize), glm::vec2(1.f));
+  block.vignette = {kGradeVignette * amount, 1.f / size.x, 1.f / size.y, size.x / size.y};
+}
+
 }  // namespace
+
+float RenderSystem::SlowMotionGradeFor(float timeScale) {
+  if (!(timeScale < 1.f)) return 0.f;
+  if (timeScale <= 1.f / 1200.f) return 1.f;
+  return std::log(1.f / timeScale) / std::log(1200.f);
+}
+
+float RenderSystem::EaseGrade(float current, float target, float unscaledDelta) {
+  const float step = 1.f - std::exp(-std::max(unscaledDelta, 0.f) / kGradeEaseSeconds);
+  const float next = current + (target - current) * step;
+  // Settle exactly, so an ungraded frame costs and shows nothing of the grade.
+  return std::abs(target - next) < 1e-3f ? target : next;
+}
+
+bool RenderSystem::IsSoftwareRenderer(std::string_view glRenderer) {
+  for (std::string_view name : {"llvmpipe", "softpipe", "SwiftShader", "Software Rasterizer"}) {
+    if (glRenderer.find(name) != std::string_view::npos) return true;
+  }
+  return false;
+}
 
 RenderSystem::RenderSystem(std::shared_ptr<Window> window) : _window(std::move(window)) {
   gl::AttachContext();
   _targets = std::make_unique<Targets>();
+  const auto* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const std::string renderer = rendererName ? rendererName : "";
+  if (IsSoftwareRenderer(renderer)) {
+    RenderQuality::SetDeviceShadowmapCap(kSoftwareShadowmapCap);
+    static bool logged = false;
+    if (!logged) {
+      Log::Info("software renderer \"" + renderer + "\": shadow maps capped at " +
+                std::to_string(kSoftwareShadowmapCap));
+      logged = true;
+    }
+  }
+  glGenBuffers(1, &_frameUbo);
+  glBindBuffer(GL_UNIFORM_BUFFER, _frameUbo);
+  glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
+  glGenVertexArrays(1, &_skyVao);
   glGenBuffers(1, &_bonesUbo);
   glBindBuffer(GL_UNIFORM_BUFFER, _bonesUbo);
   glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(SkinnedMeshRenderer::kMaxBones * sizeof(glm::mat4)),
@@ -81,6 +137,8 @@ RenderSystem::~RenderSystem() {
   _targets->DestroyShadow();
   for (auto& [key, program] : _programs) glDeleteProgram(program->id);
   glDeleteBuffers(1, &_bonesUbo);
+  glDeleteBuffers(1, &_frameUbo);
+  glDeleteVertexArrays(1, &_skyVao);
   glDeleteVertexArrays(1, &_overlayVao);
   glDeleteBuffers(1, &_overlayVertices);
   glDeleteBuffers(1, &_overlayIndices);
@@ -96,17 +154,20 @@ RenderSystem::Program& RenderSystem::ProgramFor(int key) {
   if (key & kSkinned) defines += "#define SKINNED\n";
   if (key & kLit) defines += "#define LIT\n";
   if (key & kShadows) defines += "#define SHADOWS\n";
-  const char* vertex = shaders::kSurfaceVertex;
-  const char* fragment = shaders::kSurfaceFragment;
+  std::string vertex = std::string(shaders::kSkinning) + shaders::kSurfaceVertex;
+  std::string fragment = std::string(shaders::kFrameFragment) + shaders::kSurfaceFragment;
   if (key & kShadowPass) {
-    vertex = shaders::kShadowVertex;
+    vertex = std::string(shaders::kSkinning) + shaders::kShadowVertex;
     fragment = shaders::kShadowFragment;
   } else if (key & kOverlay) {
     vertex = shaders::kOverlayVertex;
     fragment = shaders::kOverlayFragment;
+  } else if (key & kSky) {
+    vertex = shaders::kSkyVertex;
+    fragment = std::string(shaders::kFrameFragment) + shaders::kSkyFragment;
   }
   std::string error;
-  slot->id = gl::BuildProgram(std::string(shaders::kSkinning) + vertex, fragment, defines, error);
+  slot->id = gl::BuildProgram(vertex, fragment, defines, error);
   if (!slot->id) Log::Error("shader variant " + std::to_string(key) + ": " + error);
   slot->Locate();
   return *slot;
@@ -130,11 +191,34 @@ void RenderSystem::Collect(const Camera& camera) {
   }
 }
 
-void RenderSystem::UploadSkin(const std::vector<glm::mat4>& skin) {
+namespace {
+constexpr std::size_t kSkinSlotMatrices = SkinnedMeshRenderer::kMaxBones;
+constexpr GLsizeiptr kSkinSlotBytes = static_cast<GLsizeiptr>(kSkinSlotMatrices * sizeof(glm::mat4));
+}  // namespace
+
+void RenderSystem::UploadSkins() {
+  _skins.clear();
+  for (const auto& item : _items) {
+    if (item.skin && std::find(_skins.begin(), _skins.end(), item.skin) == _skins.end())
+      _skins.push_back(item.skin);
+  }
+  if (_skins.empty()) return;
+  _skinStaging.resize(_skins.size() * kSkinSlotMatrices);
+  for (std::size_t i = 0; i < _skins.size(); ++i) {
+    const std::size_t count = std::min(_skins[i]->size(), kSkinSlotMatrices);
+    std::copy_n(_skins[i]->begin(), count,
+                _skinStaging.begin() + static_cast<std::ptrdiff_t>(i * kSkinSlotMatrices));
+  }
+  // New storage each time, so the driver never waits for draws still reading the last frame's bones, and
+  // one upload instead of one per draw and pass.
   glBindBuffer(GL_UNIFORM_BUFFER, _bonesUbo);
-  const std::size_t count = std::min(skin.size(), SkinnedMeshRenderer::kMaxBones);
-  glBufferSubData(GL_UNIFORM_BUFFER, 0, static_cast<GLsizeiptr>(count * sizeof(glm::mat4)), skin.data());
-  glBindBufferBase(GL_UNIFORM_BUFFER, kBonesBinding, _bonesUbo);
+  glBufferData(GL_UNIFORM_BUFFER, static_cast<GLsizeiptr>(_skins.size()) * kSkinSlotBytes,
+               _skinStaging.data(), GL_STREAM_DRAW);
+}
+
+void RenderSystem::BindSkin(const std::vector<glm::mat4>* skin) {
+  const auto slot = static_cast<GLintptr>(std::find(_skins.begin(), _skins.end(), skin) - _skins.begin());
+  glBindBufferRange(GL_UNIFORM_BUFFER, kBonesBinding, _bonesUbo, slot * kSkinSlotBytes, kSkinSlotBytes);
 }
 
 void RenderSystem::DrawItem(const platform::DrawItem& item, const Camera& /*camera*/,
@@ -150,7 +234,7 @@ void RenderSystem::DrawItem(const platform::DrawItem& item, const Camera& /*came
   glUseProgram(p.id);
   glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(viewProjection));
   if (skinned) {
-    UploadSkin(*item.skin);
+    BindSkin(item.skin);
   } else {
     glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(item.model));
     const glm::mat3 normalMatrix = glm::transpose(glm::inverse(glm::mat3(item.model)));
@@ -159,6 +243,7 @@ void RenderSystem::DrawItem(const platform::DrawItem& item, const Camera& /*came
   glUniform4f(p.uvTransform, m.mainTextureScale().x, m.mainTextureScale().y, m.mainTextureOffset().x,
               m.mainTextureOffset().y);
   glUniform4fv(p.color, 1, glm::value_ptr(m.color()));
+  glUniform1f(p.fogMode, !_fog ? 0.f : m.renderMode() == RenderMode::Additive ? 2.f : 1.f);
   if (lit) {
     glm::vec3 direction(0.f, -1.f, 0.f);
     glm::vec3 colour(0.f);
@@ -199,11 +284,42 @@ void RenderSystem::DrawItem(const platform::DrawItem& item, const Camera& /*came
   ++_stats.drawCalls;
 }
 
+void RenderSystem::UploadFrameBlock(const Camera& camera) {
+  FrameBlock block;
+  block.skyZenith = glm::vec4(RenderSettings::skyZenithColor(), 1.f);
+  block.skyHorizon = glm::vec4(RenderSettings::skyHorizonColor(), 1.f);
+  block.skyNadir = glm::vec4(RenderSettings::skyNadirColor(), 1.f);
+  block.eye = glm::vec4(camera.transform()->position(), 1.f);
+  _fog = camera.clearFlags() == CameraClearFlags::Skybox;
+  const float start = RenderSettings::fogStart();
+  block.fog = {start, 1.f / (RenderSettings::fogEnd() - start), _fog ? 1.f : 0.f, 0.f};
+  SetGrade(block, _grade, _targets->scene.size);
+  glBindBuffer(GL_UNIFORM_BUFFER, _frameUbo);
+  glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(FrameBlock), &block);
+  glBindBufferBase(GL_UNIFORM_BUFFER, kFrameBinding, _frameUbo);
+}
+
+void RenderSystem::DrawSky(const Camera& camera, const glm::mat4& viewProjection) {
+  Program& p = ProgramFor(kSky);
+  glUseProgram(p.id);
+  const glm::mat4 inverse = glm::inverse(viewProjection);
+  glUniformMatrix4fv(p.inverseViewProjection, 1, GL_FALSE, glm::value_ptr(inverse));
+  glUniform3fv(p.eyePosition, 1, glm::value_ptr(camera.transform()->position()));
+  SetBlend(RenderMode::Opaque);
+  glDepthMask(GL_FALSE);  // at the far plane, behind everything; only the pixels nothing covers
+  glDisable(GL_CULL_FACE);
+  glBindVertexArray(_skyVao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDepthMask(GL_TRUE);
+  ++_stats.drawCalls;
+}
+
 void RenderSystem::RenderCamera(const Camera& camera, const Light* light) {
   Targets& t = *_targets;
   glBindFramebuffer(GL_FRAMEBUFFER, t.scene.fbo);
   glViewport(0, 0, t.scene.size.x, t.scene.size.y);
   glDepthMask(GL_TRUE);
+  UploadFrameBlock(camera);
   switch (camera.clearFlags()) {
     case CameraClearFlags::SolidColor: {
       const glm::vec4& bg = camera.backgroundColor();
@@ -212,6 +328,7 @@ void RenderSystem::RenderCamera(const Camera& camera, const Light* light) {
       break;
     }
     case CameraClearFlags::Depth:
+    case CameraClearFlags::Skybox:
       glClear(GL_DEPTH_BUFFER_BIT);
       break;
     case CameraClearFlags::Nothing:
@@ -244,6 +361,7 @@ void RenderSystem::RenderCamera(const Camera& camera, const Light* light) {
   glFrontFace(GL_CW);  // front faces run clockwise in the left-handed world
   glCullFace(GL_BACK);
   for (const auto* item : _opaque) DrawItem(*item, camera, viewProjection, light);
+  if (camera.clearFlags() == CameraClearFlags::Skybox) DrawSky(camera, viewProjection);
   for (const auto* item : _blended) DrawItem(*item, camera, viewProjection, light);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
@@ -274,6 +392,8 @@ void RenderSystem::OnRender() {
   _stats.imageSize = t.image.size;
   _stats.samples = t.scene.samples;
   _stats.shadowMapSize = t.shadowSize;
+  _grade = EaseGrade(_grade, SlowMotionGradeFor(Time::timeScale()), Time::unscaledDeltaTime());
+  _stats.slowMotionGrade = _grade;
   if (_window) _window->SetContentSize(t.image.size);
 
   _cameras = Camera::allCameras();
@@ -289,6 +409,7 @@ void RenderSystem::OnRender() {
   bool first = true;
   for (Camera* camera : _cameras) {
     Collect(*camera);
+    UploadSkins();
     // One shadow map a frame, fitted to the first camera's view.
     if (first && light && light->shadows() != LightShadows::None) RenderShadowMap(*camera, *light);
     first = false;

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -57,8 +58,19 @@ class RenderSystem final : public EngineSystem {
     std::int32_t samples = 0;
     std::int32_t shadowMapSize = 0;
     std::int32_t overlayQuads = 0;
+    float slowMotionGrade = 0.f;  // 0 none, 1 the full grade
   };
   const Stats& stats() const { return _stats; }
+
+  // How strongly the scene is graded at a time scale once it has settled: none at 1 and above, all of it
+  // at 1/1200 and below, even steps of the logarithm between.
+  static float SlowMotionGradeFor(float timeScale);
+  // The grade a frame `unscaledDelta` seconds after one graded `current` shows on its way to `target`.
+  static float EaseGrade(float current, float target, float unscaledDelta);
+  // Whether the GL_RENDERER string names a renderer that rasterises on the CPU.
+  static bool IsSoftwareRenderer(std::string_view glRenderer);
+  // The shadow-map cap on such a renderer: a 4096 map costs it more than the rest of the frame.
+  static constexpr std::int32_t kSoftwareShadowmapCap = 2048;
 
  private:
   struct Program;
@@ -75,12 +87,16 @@ class RenderSystem final : public EngineSystem {
   Program& ProgramFor(int key);  // built at first use
   Program& SurfaceProgram(bool skinned, bool lit, bool shadows);
   Program& ShadowProgram(bool skinned);
+  void UploadFrameBlock(const Camera& camera);
+  void DrawSky(const Camera& camera, const glm::mat4& viewProjection);
   void Collect(const Camera& camera);
   void RenderShadowMap(const Camera& camera, const Light& light);
   void RenderCamera(const Camera& camera, const Light* light);
   void DrawItem(const DrawItem& item, const Camera& camera, const glm::mat4& viewProjection,
                 const Light* light);
-  void UploadSkin(const std::vector<glm::mat4>& skin);
+  // Every skin of the collected draws into one buffer, a slot each, once per camera; draws bind their slot.
+  void UploadSkins();
+  void BindSkin(const std::vector<glm::mat4>* skin);
   void ResolveToImage();
   void DrawOverlay();
   void Present();
@@ -101,6 +117,12 @@ class RenderSystem final : public EngineSystem {
   std::uint32_t _overlayIndices = 0;
   std::size_t _overlayIndexQuads = 0;
   std::uint32_t _bonesUbo = 0;
+  std::vector<const std::vector<glm::mat4>*> _skins;  // this camera's, in slot order
+  std::vector<glm::mat4> _skinStaging;
+  std::uint32_t _frameUbo = 0;
+  std::uint32_t _skyVao = 0;
+  float _grade = 0.f;
+  bool _fog = false;
   Stats _stats;
   std::filesystem::path _screenshotFile;
   std::int64_t _screenshotFrame = -1;

@@ -68,28 +68,45 @@ void RenderSystem::RenderShadowMap(const Camera& camera, const Light& light) {
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glDisable(GL_BLEND);
-  glDisable(GL_CULL_FACE);
+  glFrontFace(GL_CW);  // as in the camera pass: the light's view is left-handed too
+  glCullFace(GL_BACK);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 2.f);
   for (const auto& item : _items) {
     if (!item.castShadows || item.material->renderMode() != RenderMode::Opaque) continue;
-    const gl::GpuMesh* gpu = gl::Upload(*item.mesh);
-    if (!gpu || static_cast<std::size_t>(item.subMesh) >= gpu->subMeshCount.size()) continue;
+    if (item.shadowMesh && item.subMesh != 0) continue;  // the shadow mesh is drawn once, whole
+    const Mesh& mesh = item.shadowMesh ? *item.shadowMesh : *item.mesh;
+    const gl::GpuMesh* gpu = gl::Upload(mesh);
+    if (!gpu) continue;
+    std::size_t first = static_cast<std::size_t>(item.subMesh);
+    std::size_t last = first + 1;
+    if (item.shadowMesh) {
+      first = 0;
+      last = gpu->subMeshCount.size();
+    }
+    if (last > gpu->subMeshCount.size()) continue;
     const bool skinned = item.skin && gpu->skinned;
     Program& p = ShadowProgram(skinned);
     glUseProgram(p.id);
     glUniformMatrix4fv(p.viewProjection, 1, GL_FALSE, glm::value_ptr(_shadow.viewProjection));
     if (skinned) {
-      UploadSkin(*item.skin);
+      BindSkin(item.skin);
     } else {
       glUniformMatrix4fv(p.model, 1, GL_FALSE, glm::value_ptr(item.model));
     }
+    // Closed meshes only need the faces towards the light; open or two-sided ones cast from both sides.
+    if (item.twoSided || item.material->doubleSided()) {
+      glDisable(GL_CULL_FACE);
+    } else {
+      glEnable(GL_CULL_FACE);
+    }
     gl::Bind(*gpu);
-    const auto s = static_cast<std::size_t>(item.subMesh);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(gpu->subMeshCount[s]), GL_UNSIGNED_INT,
-                   reinterpret_cast<const void*>(static_cast<std::uintptr_t>(gpu->subMeshStart[s]) * 4u));
+    for (std::size_t s = first; s < last; ++s) {
+      glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(gpu->subMeshCount[s]), GL_UNSIGNED_INT,
+                     reinterpret_cast<const void*>(static_cast<std::uintptr_t>(gpu->subMeshStart[s]) * 4u));
+      ++_stats.drawCalls;
+    }
     ++_stats.shadowCasters;
-    ++_stats.drawCalls;
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
   _shadow.valid = true;

@@ -60,7 +60,7 @@ void RenderSystem::EnsureTargets() {
       Log::Error("render targets of " + std::to_string(screen.x) + "x" + std::to_string(screen.y) +
                  " are incomplete");
   }
-  const std::int32_t shadowSize = quality.mainLightShadowmapResolution();
+  const std::int32_t shadowSize = quality.effectiveShadowmapResolution();
   if (t.shadowSize != shadowSize) {
     t.DestroyShadow();
     t.shadowSize = shadowSize;

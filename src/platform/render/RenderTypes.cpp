@@ -20,7 +20,8 @@ namespace platform {
 void RegisterRenderTypes() {
   RegisterEnumNames<CameraClearFlags>({{"SolidColor", CameraClearFlags::SolidColor},
                                        {"Depth", CameraClearFlags::Depth},
-                                       {"Nothing", CameraClearFlags::Nothing}});
+                                       {"Nothing", CameraClearFlags::Nothing},
+                                       {"Skybox", CameraClearFlags::Skybox}});
   RegisterEnumNames<LightShadows>(
       {{"None", LightShadows::None}, {"Hard", LightShadows::Hard}, {"Soft", LightShadows::Soft}});
   RegisterEnumNames<RenderMode>({{"Opaque", RenderMode::Opaque},

@@ -24,6 +24,9 @@ struct DrawItem {
   const Material* material = nullptr;
   glm::mat4 model{1.f};
   const std::vector<glm::mat4>* skin = nullptr;
+  // Drawn whole in the shadow pass in place of `mesh` (by the item of sub-mesh 0) when set: a coarser
+  // shape with the same bones costs the light's pass less.
+  const Mesh* shadowMesh = nullptr;
   bool castShadows = true;
   bool receiveShadows = true;
   bool twoSided = false;  // ribbons and billboards: both faces, whatever the material says

@@ -3,7 +3,9 @@
 // The renderer's shaders, GLSL ES 3.00 without their version line (the program builder adds it). Variants
 // are chosen by defines put after the version line:
 // SKINNED (bone matrices from the Bones block), LIT (the directional light and ambient), SHADOWS (the
-// light's shadow map darkens lit surfaces).
+// light's shadow map darkens lit surfaces). Every fragment shader of the 3D scene starts with kFrameFragment:
+// the Frame block (sky, fog and the slow-motion grade, the same for every draw of a camera) and the
+// functions that apply it.
 
 namespace platform::shaders {
 
@@ -22,6 +24,46 @@ mat4 SkinMatrix() {
 #endif
 )";
 
+// Put before a fragment shader of the 3D scene. The grade is linear in the colour (a colour matrix and a
+// vignette factor), so grading each draw before blending equals grading the finished picture.
+inline constexpr const char* kFrameFragment = R"(precision highp float;
+layout(std140) uniform Frame {
+  vec4 uSkyZenith;      // rgb
+  vec4 uSkyHorizon;     // rgb
+  vec4 uSkyNadir;       // rgb: the far ground's haze, looking down
+  vec4 uEye;            // xyz: the camera
+  vec4 uFog;            // x: start, y: 1 / (end - start), z: 1 with fog, 0 without
+  vec4 uGrade[3];       // the colour matrix's columns
+  vec4 uVignette;       // x: strength (0 none), y: 1 / target width, z: 1 / target height, w: aspect
+};
+
+vec3 SkyColour(vec3 direction) {
+  // Flat at the horizon from both sides, so it shows no crease there.
+  float y = direction.y;
+  if (y >= 0.0) return mix(uSkyHorizon.rgb, uSkyZenith.rgb, smoothstep(0.0, 0.7, y));
+  return mix(uSkyHorizon.rgb, uSkyNadir.rgb, smoothstep(0.0, 0.3, -y));
+}
+
+// Far surfaces fade into the sky behind them, so the ground has no edge. `mode` 1 mixes towards the sky
+// (opaque and alpha-blended draws), 2 fades an additive draw out.
+vec3 Fogged(vec3 colour, vec3 world, float mode) {
+  if (uFog.z == 0.0 || mode == 0.0) return colour;
+  vec3 toSurface = world - uEye.xyz;
+  float distance = length(toSurface);
+  float f = smoothstep(0.0, 1.0, clamp((distance - uFog.x) * uFog.y, 0.0, 1.0));
+  if (mode == 2.0) return colour * (1.0 - f);
+  return mix(colour, SkyColour(toSurface / max(distance, 1e-4)), f);
+}
+
+vec3 Graded(vec3 colour) {
+  if (uVignette.x == 0.0) return colour;
+  colour = mat3(uGrade[0].xyz, uGrade[1].xyz, uGrade[2].xyz) * colour;
+  vec2 p = gl_FragCoord.xy * uVignette.yz * 2.0 - 1.0;
+  p.x *= uVignette.w;
+  return colour * (1.0 - uVignette.x * smoothstep(0.35, 1.25, dot(p, p)));
+}
+)";
+
 inline constexpr const char* kSurfaceVertex = R"(layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -38,6 +80,7 @@ uniform vec3 uLightDirection;
 out vec4 vShadowPosition;
 #endif
 out vec3 vNormal;
+out vec3 vWorld;
 out vec2 vUv;
 out vec4 vColor;
 
@@ -51,6 +94,7 @@ void main() {
   vec3 normal = uNormalMatrix * aNormal;
 #endif
   vNormal = normal;
+  vWorld = world.xyz;
   vUv = aUv * uUvTransform.xy + uUvTransform.zw;
   vColor = aColor;
 #ifdef SHADOWS
@@ -63,11 +107,11 @@ void main() {
 }
 )";
 
-inline constexpr const char* kSurfaceFragment = R"(precision highp float;
-precision highp sampler2DShadow;
+inline constexpr const char* kSurfaceFragment = R"(precision highp sampler2DShadow;
 
 uniform sampler2D uMainTexture;
 uniform vec4 uColor;
+uniform float uFogMode;
 #ifdef LIT
 uniform vec3 uLightDirection;  // the way the light travels
 uniform vec3 uLightColor;      // colour times intensity
@@ -84,6 +128,7 @@ in vec4 vShadowPosition;
 #endif
 
 in vec3 vNormal;
+in vec3 vWorld;
 in vec2 vUv;
 in vec4 vColor;
 out vec4 fragColor;
@@ -94,14 +139,12 @@ float Lit() {
   if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
   float depth = p.z - uShadowDepthBias;
   if (uSoftShadows == 0) return texture(uShadowMap, vec3(p.xy, depth));
-  // 3 x 3 taps, each filtered by the hardware comparison.
-  float sum = 0.0;
-  for (int y = -1; y <= 1; ++y) {
-    for (int x = -1; x <= 1; ++x) {
-      sum += texture(uShadowMap, vec3(p.xy + vec2(float(x), float(y)) * uShadowTexel, depth));
-    }
-  }
-  return sum / 9.0;
+  // Four taps on a rotated grid, each a 2 x 2 comparison filtered by the hardware: a soft edge over about
+  // four texels for less than half the lookups of a 3 x 3 kernel.
+  vec2 a = vec2(0.5, 1.5) * uShadowTexel;
+  vec2 b = vec2(1.5, -0.5) * uShadowTexel;
+  return 0.25 * (texture(uShadowMap, vec3(p.xy + a, depth)) + texture(uShadowMap, vec3(p.xy - a, depth)) +
+                 texture(uShadowMap, vec3(p.xy + b, depth)) + texture(uShadowMap, vec3(p.xy - b, depth)));
 }
 #endif
 
@@ -117,8 +160,26 @@ void main() {
   vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
   base.rgb *= ambient + uLightColor * diffuse;
 #endif
-  fragColor = base;
+  fragColor = vec4(Graded(Fogged(base.rgb, vWorld, uFogMode)), base.a);
 }
+)";
+
+// The backdrop of a camera that clears to its sky: one triangle over the whole target at the far plane,
+// each pixel the sky in its direction (below the horizon, the haze of ground too far to see).
+inline constexpr const char* kSkyVertex = R"(uniform mat4 uInverseViewProjection;
+uniform vec3 uEyePosition;
+out vec3 vRay;
+void main() {
+  vec2 ndc = vec2(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID & 2) * 2 - 1));
+  vec4 far = uInverseViewProjection * vec4(ndc, 1.0, 1.0);
+  vRay = far.xyz / far.w - uEyePosition;
+  gl_Position = vec4(ndc, 1.0, 1.0);
+}
+)";
+
+inline constexpr const char* kSkyFragment = R"(in vec3 vRay;
+out vec4 fragColor;
+void main() { fragColor = vec4(Graded(SkyColour(normalize(vRay))), 1.0); }
 )";
 
 // Depth only, from the light.

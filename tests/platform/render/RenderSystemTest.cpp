@@ -43,14 +43,27 @@ TEST_F(RenderTest, BackFacesAreCulled) {
   EXPECT_EQ(image->GetPixel(kWidth / 2, kHeight / 2), glm::u8vec4(0, 0, 255, 255));
 }
 
-TEST_F(RenderTest, ShadowDarkensTheGroundUnderABox) {
-  auto* light = GameObject::Create("Light")->AddComponent<Light>();
-  light->transform()->SetRotation(math::Euler(90.f, 0.f, 0.f));  // straight down
-  light->SetShadowStrength(1.f);
-  camera->transform()->SetPositionAndRotation({0.f, 6.f, -6.f}, math::Euler(40.f, 0.f, 0.f));
-  auto* ground = GameObject::Create("Ground");
-  ground->AddComponent<MeshFilter>()->SetSharedMesh(Mesh::CreatePlane(20.f, 20.f, 1));
-  ground->AddComponent<MeshRenderer>()->SetSharedMaterial(Colour({0.5f, 0.5f, 0.5f, 1.f}, true));
+// A light straight down on a lit ground seen from above and behind; the ground's colour at a point.
+class ShadowTest : public RenderFixture {
+ protected:
+  void SetUp() override {
+    RenderFixture::SetUp();
+    light = GameObject::Create("Light")->AddComponent<Light>();
+    light->transform()->SetRotation(math::Euler(90.f, 0.f, 0.f));
+    light->SetShadowStrength(1.f);
+    camera->transform()->SetPositionAndRotation({0.f, 6.f, -6.f}, math::Euler(40.f, 0.f, 0.f));
+    auto* ground = GameObject::Create("Ground");
+    ground->AddComponent<MeshFilter>()->SetSharedMesh(Mesh::CreatePlane(20.f, 20.f, 1));
+    ground->AddComponent<MeshRenderer>()->SetSharedMaterial(Colour({0.5f, 0.5f, 0.5f, 1.f}, true));
+  }
+  int GroundRed(const Texture& image, const glm::vec3& point) const {
+    const glm::ivec2 p = At(camera->WorldToScreenPoint(point));
+    return image.GetPixel(p.x, p.y).r;
+  }
+  Light* light = nullptr;
+};
+
+TEST_F(ShadowTest, ShadowDarkensTheGroundUnderABox) {
   Box({0.f, 1.5f, 0.f}, glm::vec3(1.f), Colour({0.8f, 0.8f, 0.8f, 1.f}, true));
 
   auto image = Frame();
@@ -69,6 +82,71 @@ TEST_F(RenderTest, ShadowDarkensTheGroundUnderABox) {
 }
 
 // The image takes the Screen resolution; the 3D target takes it times the render scale.
+// The shadow pass skips faces turned from the light; a sheet that shows both faces casts from either.
+TEST_F(ShadowTest, AnUpsideDownSheetCastsOnlyWhenItIsDoubleSided) {
+  auto* sheet = GameObject::Create("Sheet");
+  sheet->transform()->SetPositionAndRotation({0.f, 1.5f, 0.f}, math::Euler(180.f, 0.f, 0.f));
+  sheet->AddComponent<MeshFilter>()->SetSharedMesh(Mesh::CreatePlane(1.5f, 1.5f, 1));
+  auto material = Colour({0.8f, 0.8f, 0.8f, 1.f}, true);
+  sheet->AddComponent<MeshRenderer>()->SetSharedMaterial(material);
+  for (bool doubleSided : {false, true}) {
+    material->SetDoubleSided(doubleSided);
+    auto image = Frame();
+    const int under = GroundRed(*image, {0.6f, 0.f, 0.6f});
+    const int open = GroundRed(*image, {2.2f, 0.f, 0.6f});
+    if (doubleSided) {
+      EXPECT_LT(under + 40, open);
+    } else {
+      EXPECT_NEAR(under, open, 2);
+    }
+  }
+}
+
+// Draws a small box whose shadow mesh is a wide one.
+class ShadowProxy final : public Renderer {
+ public:
+  std::shared_ptr<Mesh> mesh = Mesh::CreateBox(glm::vec3(0.2f));
+  std::shared_ptr<Mesh> shadow = Mesh::CreateBox({3.f, 0.2f, 1.f});
+  Bounds bounds() const override { return shadow->bounds().Transformed(transform()->localToWorldMatrix()); }
+  void CollectDraws(const Camera&, std::vector<DrawItem>& out) override {
+    DrawItem item = BaseItem();
+    item.mesh = mesh.get();
+    item.shadowMesh = shadow.get();
+    item.material = MaterialFor(0);
+    out.push_back(item);
+  }
+};
+
+TEST_F(ShadowTest, TheShadowPassDrawsTheItemsShadowMesh) {
+  auto* go = GameObject::Create("Proxy");
+  go->transform()->SetPosition({0.f, 1.5f, 0.f});
+  go->AddComponent<ShadowProxy>()->SetSharedMaterial(Colour({0.8f, 0.8f, 0.8f, 1.f}, true));
+  auto image = Frame();
+  // Far beside the small box, under the wide shadow mesh's end.
+  EXPECT_LT(GroundRed(*image, {1.2f, 0.f, 0.f}) + 40, GroundRed(*image, {1.2f, 0.f, 2.5f}));
+}
+
+TEST(SoftwareRenderer, IsToldByTheRendererString) {
+  for (const char* name :
+       {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Google SwiftShader", "Software Rasterizer"})
+    EXPECT_TRUE(RenderSystem::IsSoftwareRenderer(name)) << name;
+  for (const char* name : {"Mali-G78", "Adreno (TM) 650", "Apple M1", ""})
+    EXPECT_FALSE(RenderSystem::IsSoftwareRenderer(name)) << name;
+}
+
+TEST_F(ShadowTest, TheShadowMapKeepsWithinTheDevicesCap) {
+  const std::int32_t cap = RenderQuality::deviceShadowmapCap();
+  auto quality = std::make_shared<RenderQuality>();
+  quality->SetMainLightShadowmapResolution(1024);
+  RenderQuality::SetActive(quality);
+  for (auto [deviceCap, size] : {std::pair{512, 512}, std::pair{0, 1024}, std::pair{2048, 1024}}) {
+    RenderQuality::SetDeviceShadowmapCap(deviceCap);
+    Frame();
+    EXPECT_EQ(render->stats().shadowMapSize, size) << "cap " << deviceCap;
+  }
+  RenderQuality::SetDeviceShadowmapCap(cap);
+}
+
 TEST_F(RenderTest, TargetsFollowTheScreenResolutionAndRenderScale) {
   Box({0.f, 1.f, 0.f}, glm::vec3(1.f), Colour({1.f, 0.f, 0.f, 1.f}));
   Screen::SetResolution(60, 100, true);

@@ -13,10 +13,22 @@
 namespace platform {
 
 constexpr GLuint kBonesBinding = 0;
+constexpr GLuint kFrameBinding = 1;
 constexpr GLint kMainTextureUnit = 0;
 constexpr GLint kShadowUnit = 1;
 
-enum ProgramBits { kSkinned = 1, kLit = 2, kShadows = 4, kShadowPass = 8, kOverlay = 16 };
+enum ProgramBits { kSkinned = 1, kLit = 2, kShadows = 4, kShadowPass = 8, kOverlay = 16, kSky = 32 };
+
+// The Frame block of the scene's fragment shaders, in its std140 layout.
+struct FrameBlock {
+  glm::vec4 skyZenith{0.f};
+  glm::vec4 skyHorizon{0.f};
+  glm::vec4 skyNadir{0.f};
+  glm::vec4 eye{0.f};
+  glm::vec4 fog{0.f};
+  glm::vec4 grade[3]{{1.f, 0.f, 0.f, 0.f}, {0.f, 1.f, 0.f, 0.f}, {0.f, 0.f, 1.f, 0.f}};
+  glm::vec4 vignette{0.f};
+};
 
 inline GLuint MakeRenderbuffer(GLenum format, glm::ivec2 size, GLsizei samples) {
   GLuint rb = 0;
@@ -76,6 +88,7 @@ struct RenderSystem::Program {
   GLint lightDirection = -1, lightColor = -1, ambientSky = -1, ambientGround = -1;
   GLint lightViewProjection = -1, normalOffset = -1, shadowTexel = -1, shadowStrength = -1,
         shadowDepthBias = -1, softShadows = -1;
+  GLint fogMode = -1, inverseViewProjection = -1, eyePosition = -1;
 
   void Locate() {
     auto at = [&](const char* name) { return glGetUniformLocation(id, name); };
@@ -94,12 +107,17 @@ struct RenderSystem::Program {
     shadowStrength = at("uShadowStrength");
     shadowDepthBias = at("uShadowDepthBias");
     softShadows = at("uSoftShadows");
+    fogMode = at("uFogMode");
+    inverseViewProjection = at("uInverseViewProjection");
+    eyePosition = at("uEyePosition");
     glUseProgram(id);
     if (GLint t = at("uMainTexture"); t >= 0) glUniform1i(t, kMainTextureUnit);
     if (GLint t = at("uShadowMap"); t >= 0) glUniform1i(t, kShadowUnit);
     if (GLint t = at("uTexture"); t >= 0) glUniform1i(t, kMainTextureUnit);
     const GLuint bones = glGetUniformBlockIndex(id, "Bones");
     if (bones != GL_INVALID_INDEX) glUniformBlockBinding(id, bones, kBonesBinding);
+    const GLuint frame = glGetUniformBlockIndex(id, "Frame");
+    if (frame != GL_INVALID_INDEX) glUniformBlockBinding(id, frame, kFrameBinding);
   }
 };
 
