@@ -100,6 +100,7 @@ class CharacterJoint final : public Component {
   glm::quat _fallbackRotation{1.f, 0.f, 0.f, 0.f};
   bool _warned = false;
   bool _dirty = true;
+  bool _limitHeld = false;  // exceeded by less than the slop: held without a bias
 };
 
 }  // namespace platform
