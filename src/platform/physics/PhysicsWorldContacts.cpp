@@ -19,8 +19,11 @@ struct PhysicsWorld::SweepCallback final : btCollisionWorld::ConvexResultCallbac
     m_collisionFilterGroup = self.getBroadphaseHandle()->m_collisionFilterGroup;
     m_collisionFilterMask = self.getBroadphaseHandle()->m_collisionFilterMask;
   }
+  // Only triggers are reported, so a solid mover skips solid objects before the costly time of impact:
+  // trigger colliders always lie in objects without contact response.
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (!mover.isTrigger() && other->hasContactResponse()) return false;
     return other != &self && ConvexResultCallback::needsCollision(proxy) && PairAllowed(self, *other);
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result,
