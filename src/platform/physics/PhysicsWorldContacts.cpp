@@ -98,6 +98,8 @@ void PhysicsWorld::CollectContacts() {
       const bool trigger = c0->_isTrigger || c1->_isTrigger;
       if (pt.getDistance() > (trigger ? 0.f : Physics::kContactOffset)) continue;
       AddRaw(*c0, *c1, trigger, trigger ? nullptr : &pt, false);
+      // A trigger pair carries no contacts: one point says it all when both objects are one collider each.
+      if (trigger && l0->collider && l1->collider) break;
     }
     // Bullet keeps contact points from earlier steps while they drift along the normal, so a collider that
     // passed through a trigger would stay "inside" it. Triggers have no response to warm-start: their

@@ -189,7 +189,9 @@ JointAngles AnglesOf(const btConeTwistConstraint& constraint, const btTransform&
 
 void PhysicsWorld::HoldLimits() {
   for (CharacterJoint* j : _joints) {
-    if (!j->_constraint || !j->_builtBody || j->_builtBody->_isKinematic) continue;
+    // A sleeping body does not move, so its limits keep their state.
+    if (!j->_constraint || !j->_builtBody || j->_builtBody->_isKinematic || !j->_builtBody->_body->isActive())
+      continue;
     const JointSpans spans = SpansOf(*j);
     const JointAngles a = AnglesOf(*j->_constraint, j->_builtBody->_body->getWorldTransform(), spans);
     const float beyond = std::max(std::abs(a.twist) - spans.twist, a.swingAngle - a.swingLimit);
