@@ -6,6 +6,8 @@
 //
 //   build/release/bench/game/bench_game [--render] [--levels N] [--autoplay MODE] [--screen WxH]
 //
+// The times leave out what the autoplay bot takes at the end of each frame; its allocations count.
+//
 // --levels N stops after N finished level attempts (3 by default: the shipped levels, won in turn).
 
 #include <algorithm>
@@ -109,8 +111,8 @@ int main(int argc, char** argv) {
     game.Frame();
     const auto end = std::chrono::steady_clock::now();
     const bench::AllocationCount made = bench::AllocationsByCaller() - before;
-    records.push_back(
-        {phase, level, enemies, std::chrono::duration<double, std::milli>(end - start).count(), made});
+    const double milliseconds = std::chrono::duration<double, std::milli>(end - start).count();
+    records.push_back({phase, level, enemies, milliseconds - game.botMilliseconds(), made});
   }
 
   std::printf("bench_game: %zu frames, %d level attempts finished, %s, autoplay %s\n", records.size(),

@@ -30,7 +30,11 @@ PlayedGame::PlayedGame(const Options& options)
   app.autoplay = options.autoplay;
   _app.SetFixedFrameDelta(app.fixedDt);
   InstallAllModules(_app, app);
-  if (!app.autoplay.empty()) InstallAutoplay(_app, app.autoplay);
+  if (!app.autoplay.empty()) {
+    _beforeBot = &_app.AddSystem<Stopwatch>();
+    InstallAutoplay(_app, app.autoplay);
+    _afterBot = &_app.AddSystem<Stopwatch>();
+  }
   if (auto boot = Resources::Load<Template>(app.scene)) InstantiateBootScene(*boot);
 }
 
@@ -43,6 +47,11 @@ LevelData* PlayedGame::level() const {
   GameManager* manager = GameManager::instance.get();
   LevelData* level = manager ? manager->data().level.get() : nullptr;
   return level && level->root ? level : nullptr;
+}
+
+double PlayedGame::botMilliseconds() const {
+  if (!_beforeBot || !_afterBot) return 0.0;
+  return std::chrono::duration<double, std::milli>(_afterBot->at - _beforeBot->at).count();
 }
 
 const char* PhaseName(PlayPhase phase) {

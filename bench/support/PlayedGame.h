@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -31,10 +32,22 @@ class PlayedGame {
   // The level being played, or null between levels.
   LevelData* level() const;
   void Frame() { _app.Frame(); }
+  // What the autoplay bot took of the last frame (it looks over the whole scene at the end of each frame);
+  // zero without the bot. A player's frame does not include it.
+  double botMilliseconds() const;
 
  private:
+  // Notes the time when the end of the frame reaches it; one before the bot and one after.
+  class Stopwatch final : public platform::EngineSystem {
+   public:
+    void OnEndOfFrame() override { at = std::chrono::steady_clock::now(); }
+    std::chrono::steady_clock::time_point at{};
+  };
+
   std::filesystem::path _folder;
   platform::Application _app;
+  Stopwatch* _beforeBot = nullptr;
+  Stopwatch* _afterBot = nullptr;
 };
 
 // What part of play a frame belongs to, judged from the level's flags before the frame runs.
