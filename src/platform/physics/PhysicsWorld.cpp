@@ -157,6 +157,7 @@ PhysicsStats PhysicsWorld::stats() const {
   PhysicsStats stats;
   stats.touchingPairs = _pairs.size();
   stats.manifolds = _dispatcher->getNumManifolds();
+  stats.solvedJoints = _dynamics->getNumConstraints();
   const btCollisionObjectArray& objects = _dynamics->getCollisionObjectArray();
   for (int i = 0; i < objects.size(); ++i) {
     if (!objects[i]->isStaticOrKinematicObject() && objects[i]->isActive()) ++stats.awakeBodies;

@@ -41,6 +41,7 @@ void PhysicsWorld::RefreshJoint(CharacterJoint& j) {
   if (j._constraint && !j._dirty && body == j._builtBody && connected == j._builtConnected &&
       body->_revision == j._builtRevision &&
       (!connected || connected->_revision == j._builtConnectedRevision)) {
+    PlaceJoint(j);
     return;
   }
   BuildJoint(j, *body, connected);
@@ -48,7 +49,14 @@ void PhysicsWorld::RefreshJoint(CharacterJoint& j) {
 
 void PhysicsWorld::DropJoint(CharacterJoint& j) {
   if (j._constraint) {
-    _dynamics->removeConstraint(j._constraint.get());
+    btTypedConstraint* c = j._constraint.get();
+    if (j._solved) {
+      _dynamics->removeConstraint(c);  // and the bodies' references to it
+    } else {
+      c->getRigidBodyA().removeConstraintRef(c);
+      c->getRigidBodyB().removeConstraintRef(c);
+    }
+    j._solved = false;
     j._constraint.reset();
   }
   j._builtBody = nullptr;
@@ -118,9 +126,15 @@ void PhysicsWorld::BuildJoint(CharacterJoint& j, Rigidbody& body, Rigidbody* con
   btRigidBody& rbB = connected ? *connected->_body : btTypedConstraint::getFixedBody();
   j._constraint = std::make_unique<btConeTwistConstraint>(*body._body, rbB, frameA, frameB);
   ApplyLimits(j);
-  _dynamics->addConstraint(j._constraint.get(), !j._enableCollision);
+  // The bodies know the joint whether or not the solver has it, so that joined bodies never pair.
+  if (!j._enableCollision) {
+    body._body->addConstraintRef(j._constraint.get());
+    rbB.addConstraintRef(j._constraint.get());
+  }
   j._builtBody = &body;
   j._builtConnected = connected;
+  j._solved = false;
+  PlaceJoint(j);
   j._builtRevision = body._revision;
   j._builtConnectedRevision = connected ? connected->_revision : 0;
   j._dirty = false;
@@ -137,6 +151,24 @@ void PhysicsWorld::BuildJoint(CharacterJoint& j, Rigidbody& body, Rigidbody* con
     clean(body);
     if (connected) clean(*connected);
   }
+}
+
+void PhysicsWorld::PlaceJoint(CharacterJoint& j) {
+  // A joint between two bodies that the animation moves does nothing; Bullet would still sort it into its
+  // constraint list every step, so it waits outside the world until one of the two falls.
+  const bool moves = !j._builtBody->_isKinematic || (j._builtConnected && !j._builtConnected->_isKinematic);
+  if (moves == j._solved) return;
+  btTypedConstraint* c = j._constraint.get();
+  if (moves) {
+    _dynamics->addConstraint(c, false);
+  } else {
+    _dynamics->removeConstraint(c);
+    if (!j._enableCollision) {
+      c->getRigidBodyA().addConstraintRef(c);
+      c->getRigidBodyB().addConstraintRef(c);
+    }
+  }
+  j._solved = moves;
 }
 
 void PhysicsWorld::ApplyLimits(CharacterJoint& j) {

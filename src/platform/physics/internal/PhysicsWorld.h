@@ -138,6 +138,8 @@ class PhysicsWorld {
   void RebuildBody(Rigidbody& body);
   void BuildJoint(CharacterJoint& joint, Rigidbody& body, Rigidbody* connected);
   void DropJoint(CharacterJoint& joint);
+  // Puts the built constraint into the Bullet world or takes it out, as its bodies are animated or not.
+  void PlaceJoint(CharacterJoint& joint);
   void ApplyLimits(CharacterJoint& joint);
   void ApplyStepScale(float scale);
   void AddOwnObject(Collider& collider);
