@@ -16,30 +16,22 @@
 // blow, and the level restarts after the fail screen.
 
 #include <cmath>
-#include <filesystem>
 #include <functional>
-#include <memory>
 
 #include <benchmark/benchmark.h>
 
 #include "AllocationCounter.h"
-#include "app/AppOptions.h"
+#include "PlayedGame.h"
 #include "app/Autoplay.h"
-#include "app/modules/Modules.h"
 #include "core/Data.h"
-#include "flow/GameManager.h"
 #include "level/Enemy.h"
 #include "level/Player.h"
 #include "level/PlayerIkUi.h"
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
-#include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
-#include "platform/io/PersistentData.h"
 #include "platform/physics/Rigidbody.h"
-#include "platform/resources/Resources.h"
-#include "platform/resources/Template.h"
 
 namespace {
 
@@ -52,8 +44,7 @@ constexpr std::int64_t kKillFrames = 120;
 constexpr int kPatienceFrames = 60 * 60;
 constexpr std::int32_t kFinger = 1;
 
-// The game as `slowstrike --headless --fixed-dt 0.0166667` runs it, in a data folder of its own. Built once:
-// the benchmarks play on where the previous one stopped.
+// The game without the bot, built once: the benchmarks play on where the previous one stopped.
 class Game {
  public:
   static Game& Get() {
@@ -61,10 +52,7 @@ class Game {
     return game;
   }
 
-  LevelData* level() const {
-    GameManager* manager = GameManager::instance.get();
-    return manager ? manager->data().level.get() : nullptr;
-  }
+  LevelData* level() const { return played.level(); }
 
   // Frames until `reached` holds; false when the game did not get there in a minute of play.
   bool PlayUntil(const std::function<bool(const LevelData&)>& reached) {
@@ -85,23 +73,17 @@ class Game {
     return falling;
   }
 
-  Application app;
-
  private:
-  Game() : folder(std::filesystem::temp_directory_path() / "slowstrike-bench-fight") {
-    Log::SetEchoToStderr(false);
-    std::filesystem::remove_all(folder);
-    PersistentData::SetPath(folder);
-    AppOptions options;
-    options.headless = true;
-    options.fixedDt = 1.f / 60.f;
-    app.SetFixedFrameDelta(options.fixedDt);
-    InstallAllModules(app, options);
-    if (auto boot = Resources::Load<Template>(options.scene)) boot->Instantiate();
+  static bench::PlayedGame::Options Quiet() {
+    bench::PlayedGame::Options options;
+    options.autoplay.clear();
+    options.folderName = "slowstrike-bench-fight";
+    return options;
   }
-  ~Game() { std::filesystem::remove_all(folder); }
+  bench::PlayedGame played{Quiet()};
 
-  std::filesystem::path folder;
+ public:
+  Application& app = played.app();
 };
 
 // Runs `state`'s frames after a warm-up and reports the allocations per frame. `beforeFrame` gets the frame's

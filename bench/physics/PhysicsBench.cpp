@@ -1,10 +1,13 @@
 // Cost of one physics step in the game's busiest scene: three 15-body ragdolls with joints (two of them
 // kinematic and animated, one lying dynamic) and 60 trigger spheres along the animated ones, at time scale 1
 // and at the slow motion of 1/1200; and the same bodies stepped by bare Bullet, for the engine layer's
-// share (transform sync, pose write-back, contact bookkeeping and callbacks).
+// share (transform sync, pose write-back, contact bookkeeping and callbacks), also as a paired, interleaved
+// ratio (BM_EngineOverBarePaired).
 //
 //   build/release/bench/physics/bench_physics
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -24,7 +27,7 @@
 namespace {
 
 constexpr int kTriggers = 60;
-constexpr int kSettleSteps = 150;
+constexpr int kSettleSteps = 400;  // the dynamic ragdoll falls, folds and, at normal speed, sleeps
 
 glm::vec3 RagdollPlace(int index) {
   return {static_cast<float>(index) * 2.f, 1.1f, 0.f};
@@ -138,9 +141,6 @@ struct BareScene {
       body->forceActivationState(DISABLE_DEACTIVATION);
     } else {
       world->addRigidBody(body.get());
-      // The engine's lying ragdoll never quite sleeps (its feet keep twitching on the ground), so the
-      // baseline is kept awake too and both do the same solver work.
-      body->forceActivationState(DISABLE_DEACTIVATION);
     }
     shapes.push_back(std::move(shape));
     bodies.push_back(std::move(body));
@@ -184,6 +184,21 @@ struct BareScene {
     if (kinematic) ++animatedRagdolls;
   }
 
+  // Puts the dynamic bodies to sleep or wakes them, so that the solver does the work the engine's does
+  // (Bullet's own cone-twist limits keep kicking a resting limb, so it would never sleep by itself).
+  void SleepLike(bool asleep) {
+    for (auto& b : bodies) {
+      if (b->isStaticOrKinematicObject()) continue;
+      if (asleep) {
+        b->setLinearVelocity(btVector3(0, 0, 0));
+        b->setAngularVelocity(btVector3(0, 0, 0));
+        b->forceActivationState(ISLAND_SLEEPING);
+      } else if (b->getActivationState() == ISLAND_SLEEPING) {
+        b->forceActivationState(ACTIVE_TAG);
+      }
+    }
+  }
+
   void Step() {
     time += dt;
     for (const Animated& a : animated) {
@@ -225,6 +240,82 @@ double AwakeBodies(btDiscreteDynamicsWorld& world) {
   return awake;
 }
 
+// The engine's share of a step as a ratio to bare Bullet, measured in pairs: the two worlds step in turn, a
+// step each, so that both see the same machine load; each repetition is the ratio of the two worlds' total
+// time over a block of steps. Repetitions are added until the interquartile range of the ratios is under
+// 5 % of their median (at most kMaxRepetitions).
+constexpr int kPairedSteps = 200;
+constexpr int kMinRepetitions = 15;
+constexpr int kMaxRepetitions = 200;
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+double Quantile(std::vector<double> v, double q) {
+  std::sort(v.begin(), v.end());
+  return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1) + 0.5)];
+}
+
+void BM_EngineOverBarePaired(benchmark::State& state) {
+  const float timeScale = state.range(0) == 1 ? 1.f : 1.f / 1200.f;
+  EngineScene engine(timeScale);
+  BareScene bare(timeScale);
+  using Clock = std::chrono::steady_clock;
+  std::vector<double> ratios, engineSteps, bareSteps;
+  double spread = 1.0;
+  for (auto _ : state) {
+    ratios.clear();
+    engineSteps.clear();
+    bareSteps.clear();
+    while (static_cast<int>(ratios.size()) < kMaxRepetitions) {
+      bare.SleepLike(platform::PhysicsSystem::ActiveStats().awakeBodies == 0);
+      Clock::duration engineTime{}, bareTime{};
+      for (int i = 0; i < kPairedSteps; ++i) {
+        // Alternate which world goes first, so that neither always runs on the other's warm caches.
+        const bool engineFirst = i % 2 == 0;
+        const auto t0 = Clock::now();
+        if (engineFirst)
+          engine.Step();
+        else
+          bare.Step();
+        const auto t1 = Clock::now();
+        if (engineFirst)
+          bare.Step();
+        else
+          engine.Step();
+        const auto t2 = Clock::now();
+        engineTime += engineFirst ? t1 - t0 : t2 - t1;
+        bareTime += engineFirst ? t2 - t1 : t1 - t0;
+      }
+      const double e = std::chrono::duration<double, std::micro>(engineTime).count() / kPairedSteps;
+      const double b = std::chrono::duration<double, std::micro>(bareTime).count() / kPairedSteps;
+      engineSteps.push_back(e);
+      bareSteps.push_back(b);
+      ratios.push_back(e / b);
+      if (static_cast<int>(ratios.size()) >= kMinRepetitions) {
+        spread = (Quantile(ratios, 0.75) - Quantile(ratios, 0.25)) / Median(ratios);
+        if (spread < 0.05) break;
+      }
+    }
+  }
+  state.counters["ratio"] = Median(ratios);
+  state.counters["spread %"] = 100.0 * spread;
+  state.counters["repetitions"] = static_cast<double>(ratios.size());
+  state.counters["engine us"] = Median(engineSteps);
+  state.counters["bare us"] = Median(bareSteps);
+  state.counters["awake"] = platform::PhysicsSystem::ActiveStats().awakeBodies;
+  state.counters["bare awake"] = AwakeBodies(*bare.world);
+}
+BENCHMARK(BM_EngineOverBarePaired)
+    ->Arg(1)
+    ->Arg(1200)
+    ->ArgName("slowdown")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
 void BM_EngineStep(benchmark::State& state) {
   const float timeScale = state.range(0) == 1 ? 1.f : 1.f / 1200.f;
   EngineScene scene(timeScale);
@@ -239,6 +330,10 @@ BENCHMARK(BM_EngineStep)->Arg(1)->Arg(1200)->ArgName("slowdown")->Unit(benchmark
 void BM_BareBulletStep(benchmark::State& state) {
   const float timeScale = state.range(0) == 1 ? 1.f : 1.f / 1200.f;
   BareScene scene(timeScale);
+  {
+    EngineScene engine(timeScale);  // the engine's lying ragdoll sleeps at normal speed
+    scene.SleepLike(platform::PhysicsSystem::ActiveStats().awakeBodies == 0);
+  }
   for (auto _ : state) scene.Step();
   state.counters["manifolds"] = scene.dispatcher.getNumManifolds();
   state.counters["awake"] = AwakeBodies(*scene.world);

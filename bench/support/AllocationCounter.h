@@ -4,8 +4,27 @@
 
 namespace bench {
 
-// Heap allocations made by this program so far. Linking the `bench_support` target replaces the global
-// operator new with one that counts.
+// Heap allocations made by this program so far, counted wherever they come from: malloc, calloc, realloc,
+// the aligned forms and operator new. Linking `AllocationCounter.cpp` into a program interposes the C
+// allocator (under AddressSanitizer, which owns malloc, its allocation hooks are used instead).
+struct AllocationCount {
+  std::uint64_t ours = 0;    // called from the program itself, Bullet, the C and C++ runtimes or FreeType
+  std::uint64_t driver = 0;  // called from any other library: the GL driver, SDL, the windowing system
+  std::uint64_t bytes = 0;   // requested by both
+
+  std::uint64_t total() const { return ours + driver; }
+  AllocationCount operator-(const AllocationCount& earlier) const {
+    return {ours - earlier.ours, driver - earlier.driver, bytes - earlier.bytes};
+  }
+};
+
+// Every thread's allocations, all sources together.
 std::uint64_t Allocations();
+// Every thread's allocations by caller. Under AddressSanitizer the caller is unknown and all count as ours.
+AllocationCount AllocationsByCaller();
+// The calling thread's allocations only (the frame loop's thread, without the driver's workers).
+AllocationCount ThreadAllocations();
+// The largest resident set of the process so far, in bytes.
+std::uint64_t PeakResidentBytes();
 
 }  // namespace bench

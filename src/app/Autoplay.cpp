@@ -90,7 +90,14 @@ struct View {
   GameObject* replayCameras = nullptr;
   GameObject* screens = nullptr;  // the level screens' canvas
 
+  // Forgets the previous frame's view; the handle list keeps its capacity.
   void Gather() {
+    handles.clear();
+    marker = nullptr;
+    nextButton = nullptr;
+    level = nullptr;
+    replayCameras = nullptr;
+    screens = nullptr;
     platform::Scene* scene = platform::Scene::active();
     if (!scene) return;
     for (Transform* root : scene->roots()) Visit(*root);
@@ -171,7 +178,7 @@ class Autoplay final : public platform::EngineSystem {
 
   // Looks at the finished frame, then moves the finger for the next one.
   void OnEndOfFrame() override {
-    View view;
+    View& view = _view;
     view.Gather();
     if (view.level != _level.get()) StartAttempt(view.level);
     ReportScreens(view);
@@ -189,6 +196,8 @@ class Autoplay final : public platform::EngineSystem {
 
  private:
   enum class Phase { Wait, Drag };
+
+  View _view;  // kept from frame to frame, so that looking allocates nothing
 
   void StartAttempt(Level* level) {
     _finger.Release();

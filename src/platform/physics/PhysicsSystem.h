@@ -16,6 +16,7 @@ struct PhysicsStats {
   std::size_t touchingPairs = 0;  // collider pairs in contact or overlapping
   int manifolds = 0;              // contact manifolds of the narrow phase
   int awakeBodies = 0;            // dynamic bodies that are not asleep
+  int solvedJoints = 0;           // joints the solver has (those with a body that physics moves)
 };
 
 // Owns one physics world per scene and steps it in every fixed step: transforms into bodies, the Bullet

@@ -58,13 +58,57 @@ struct PhysicsWorld::Filter final : btOverlapFilterCallback {
   }
 };
 
+namespace {
+
+// Bullet empties its list of predictive (continuous collision) contacts at every step with clear(), which
+// frees the storage, and fills it again; this world keeps the storage, so that fast bodies allocate nothing.
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+ public:
+  using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+ protected:
+  void createPredictiveContacts(btScalar timeStep) override {
+    for (int i = 0; i < m_predictiveManifolds.size(); ++i)
+      m_dispatcher1->releaseManifold(m_predictiveManifolds[i]);
+    m_predictiveManifolds.resize(0);
+    if (m_nonStaticRigidBodies.size() > 0)
+      createPredictiveContactsInternal(&m_nonStaticRigidBodies[0], m_nonStaticRigidBodies.size(), timeStep);
+  }
+};
+
+// The solver's work lists grow to the largest scene they have seen and stay; made roomy for a few
+// ragdolls at once from the start, so that a fall or a fight's first contacts allocate nothing.
+class ConstraintSolver final : public btSequentialImpulseConstraintSolver {
+ public:
+  ConstraintSolver() {
+    m_tmpSolverBodyPool.reserve(256);
+    m_tmpSolverContactConstraintPool.reserve(1024);
+    m_tmpSolverNonContactConstraintPool.reserve(1024);
+    m_tmpSolverContactFrictionConstraintPool.reserve(2048);
+    m_orderTmpConstraintPool.reserve(1024);
+    m_orderNonContactConstraintPool.reserve(1024);
+    m_orderFrictionConstraintPool.reserve(2048);
+    m_tmpConstraintSizesPool.reserve(256);
+  }
+};
+
+// Room for the contact bookkeeping of a busy scene, for the same reason.
+constexpr std::size_t kReservedPairs = 512;
+
+}  // namespace
+
 PhysicsWorld::PhysicsWorld(Scene& scene) : _scene(&scene) {
+  _pairs.reserve(kReservedPairs);
+  _found.reserve(kReservedPairs);
+  _raws.reserve(kReservedPairs * 2);
+  _contacts.reserve(kReservedPairs * 2);
+  _events.reserve(kReservedPairs * 2);
   _configuration = std::make_unique<btDefaultCollisionConfiguration>();
   _dispatcher = std::make_unique<btCollisionDispatcher>(_configuration.get());
   _broadphase = std::make_unique<btDbvtBroadphase>();
-  _solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-  _dynamics = std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(),
-                                                        _configuration.get());
+  _solver = std::make_unique<ConstraintSolver>();
+  _dynamics = std::make_unique<DynamicsWorld>(_dispatcher.get(), _broadphase.get(), _solver.get(),
+                                              _configuration.get());
   _filter = std::make_unique<Filter>();
   _dynamics->getPairCache()->setOverlapFilterCallback(_filter.get());
   // Static objects are refreshed by hand when they move; only active ones need a new box every step.
@@ -113,6 +157,7 @@ PhysicsStats PhysicsWorld::stats() const {
   PhysicsStats stats;
   stats.touchingPairs = _pairs.size();
   stats.manifolds = _dispatcher->getNumManifolds();
+  stats.solvedJoints = _dynamics->getNumConstraints();
   const btCollisionObjectArray& objects = _dynamics->getCollisionObjectArray();
   for (int i = 0; i < objects.size(); ++i) {
     if (!objects[i]->isStaticOrKinematicObject() && objects[i]->isActive()) ++stats.awakeBodies;
@@ -260,6 +305,7 @@ void PhysicsWorld::Step(float dt) {
     if (b->_collisionDetectionMode != CollisionDetectionMode::Discrete)
       _ccdBefore.emplace_back(b, body.getWorldTransform());
   }
+  HoldLimits();
   // One fixed substep of exactly dt: tiny slow-motion steps stay steps, never rounded to nothing.
   if (std::isfinite(dt) && dt > 0.f) _dynamics->stepSimulation(dt, 1, dt);
   Project();

@@ -19,8 +19,11 @@ struct PhysicsWorld::SweepCallback final : btCollisionWorld::ConvexResultCallbac
     m_collisionFilterGroup = self.getBroadphaseHandle()->m_collisionFilterGroup;
     m_collisionFilterMask = self.getBroadphaseHandle()->m_collisionFilterMask;
   }
+  // Only triggers are reported, so a solid mover skips solid objects before the costly time of impact:
+  // trigger colliders always lie in objects without contact response.
   bool needsCollision(btBroadphaseProxy* proxy) const override {
     const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    if (!mover.isTrigger() && other->hasContactResponse()) return false;
     return other != &self && ConvexResultCallback::needsCollision(proxy) && PairAllowed(self, *other);
   }
   btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result,
@@ -95,6 +98,8 @@ void PhysicsWorld::CollectContacts() {
       const bool trigger = c0->_isTrigger || c1->_isTrigger;
       if (pt.getDistance() > (trigger ? 0.f : Physics::kContactOffset)) continue;
       AddRaw(*c0, *c1, trigger, trigger ? nullptr : &pt, false);
+      // A trigger pair carries no contacts: one point says it all when both objects are one collider each.
+      if (trigger && l0->collider && l1->collider) break;
     }
     // Bullet keeps contact points from earlier steps while they drift along the normal, so a collider that
     // passed through a trigger would stay "inside" it. Triggers have no response to warm-start: their

@@ -41,6 +41,7 @@ void PhysicsWorld::RefreshJoint(CharacterJoint& j) {
   if (j._constraint && !j._dirty && body == j._builtBody && connected == j._builtConnected &&
       body->_revision == j._builtRevision &&
       (!connected || connected->_revision == j._builtConnectedRevision)) {
+    PlaceJoint(j);
     return;
   }
   BuildJoint(j, *body, connected);
@@ -48,7 +49,14 @@ void PhysicsWorld::RefreshJoint(CharacterJoint& j) {
 
 void PhysicsWorld::DropJoint(CharacterJoint& j) {
   if (j._constraint) {
-    _dynamics->removeConstraint(j._constraint.get());
+    btTypedConstraint* c = j._constraint.get();
+    if (j._solved) {
+      _dynamics->removeConstraint(c);  // and the bodies' references to it
+    } else {
+      c->getRigidBodyA().removeConstraintRef(c);
+      c->getRigidBodyB().removeConstraintRef(c);
+    }
+    j._solved = false;
     j._constraint.reset();
   }
   j._builtBody = nullptr;
@@ -118,9 +126,15 @@ void PhysicsWorld::BuildJoint(CharacterJoint& j, Rigidbody& body, Rigidbody* con
   btRigidBody& rbB = connected ? *connected->_body : btTypedConstraint::getFixedBody();
   j._constraint = std::make_unique<btConeTwistConstraint>(*body._body, rbB, frameA, frameB);
   ApplyLimits(j);
-  _dynamics->addConstraint(j._constraint.get(), !j._enableCollision);
+  // The bodies know the joint whether or not the solver has it, so that joined bodies never pair.
+  if (!j._enableCollision) {
+    body._body->addConstraintRef(j._constraint.get());
+    rbB.addConstraintRef(j._constraint.get());
+  }
   j._builtBody = &body;
   j._builtConnected = connected;
+  j._solved = false;
+  PlaceJoint(j);
   j._builtRevision = body._revision;
   j._builtConnectedRevision = connected ? connected->_revision : 0;
   j._dirty = false;
@@ -139,9 +153,85 @@ void PhysicsWorld::BuildJoint(CharacterJoint& j, Rigidbody& body, Rigidbody* con
   }
 }
 
+void PhysicsWorld::PlaceJoint(CharacterJoint& j) {
+  // A joint between two bodies that the animation moves does nothing; Bullet would still sort it into its
+  // constraint list every step, so it waits outside the world until one of the two falls.
+  const bool moves = !j._builtBody->_isKinematic || (j._builtConnected && !j._builtConnected->_isKinematic);
+  if (moves == j._solved) return;
+  btTypedConstraint* c = j._constraint.get();
+  if (moves) {
+    _dynamics->addConstraint(c, false);
+  } else {
+    _dynamics->removeConstraint(c);
+    if (!j._enableCollision) {
+      c->getRigidBodyA().addConstraintRef(c);
+      c->getRigidBodyB().addConstraintRef(c);
+    }
+  }
+  j._solved = moves;
+}
+
 void PhysicsWorld::ApplyLimits(CharacterJoint& j) {
   const JointSpans spans = SpansOf(j);
-  j._constraint->setLimit(spans.swing1, spans.swing2, spans.twist, 1.f, kLimitBias * _stepScale, 1.f);
+  // A limit pushed back with a bias ends exactly at its edge, where Bullet drops it (it is solved only while
+  // exceeded) together with the impulse that held the limb; the limb then falls for a step and is caught
+  // with a kick. A limit exceeded by less than the slop is therefore held without a bias: it stays just
+  // outside, in force, and a lying ragdoll comes to rest.
+  const float bias = j._limitHeld ? 0.f : kLimitBias * _stepScale;
+  j._constraint->setLimit(spans.swing1, spans.swing2, spans.twist, 1.f, bias, 1.f);
+}
+
+namespace {
+
+// The pose of body A's joint frame relative to the connected frame, split into a twist about the frame's x
+// axis and a swing, with the swing's limit in its direction (on the ellipse of the two swing spans).
+struct JointAngles {
+  float twist;       // radians, signed
+  glm::quat swing;   // the swing rotation itself
+  float swingAngle;  // radians, >= 0
+  glm::vec3 swingAxis;
+  float swingLimit;  // radians, in the direction of swingAxis
+};
+
+JointAngles AnglesOf(const btConeTwistConstraint& constraint, const btTransform& poseA,
+                     const JointSpans& spans) {
+  const btTransform fb = constraint.getRigidBodyB().getWorldTransform() * constraint.getBFrame();
+  glm::quat q =
+      glm::normalize(ToGlm(fb.getRotation().inverse() * (poseA * constraint.getAFrame()).getRotation()));
+  if (q.w < 0.f) q = -q;
+  JointAngles a{};
+  const float twistLength = std::sqrt(q.w * q.w + q.x * q.x);
+  const glm::quat twist = twistLength > 1e-6f ? glm::quat(q.w / twistLength, q.x / twistLength, 0.f, 0.f)
+                                              : glm::quat(1.f, 0.f, 0.f, 0.f);
+  a.swing = q * glm::inverse(twist);
+  a.twist = 2.f * std::atan2(twist.x, twist.w);
+  a.swingAngle = 2.f * std::acos(std::clamp(std::abs(a.swing.w), 0.f, 1.f));
+  a.swingAxis = glm::vec3(0.f, a.swing.y, a.swing.z);
+  a.swingLimit = a.swingAngle;
+  if (glm::length(a.swingAxis) > 1e-6f) {
+    a.swingAxis = glm::normalize(a.swingAxis) * (a.swing.w < 0.f ? -1.f : 1.f);
+    const float s1 = std::max(spans.swing1, 1e-3f), s2 = std::max(spans.swing2, 1e-3f);
+    a.swingLimit = 1.f / std::sqrt((a.swingAxis.y / s2) * (a.swingAxis.y / s2) +
+                                   (a.swingAxis.z / s1) * (a.swingAxis.z / s1));
+  }
+  return a;
+}
+
+}  // namespace
+
+void PhysicsWorld::HoldLimits() {
+  for (CharacterJoint* j : _joints) {
+    // A sleeping body does not move, so its limits keep their state.
+    if (!j->_constraint || !j->_builtBody || j->_builtBody->_isKinematic || !j->_builtBody->_body->isActive())
+      continue;
+    const JointSpans spans = SpansOf(*j);
+    const JointAngles a = AnglesOf(*j->_constraint, j->_builtBody->_body->getWorldTransform(), spans);
+    const float beyond = std::max(std::abs(a.twist) - spans.twist, a.swingAngle - a.swingLimit);
+    const bool held = beyond < kLimitSlop;
+    if (held == j->_limitHeld) continue;
+    j->_limitHeld = held;
+    ApplyLimits(*j);
+  }
 }
 
 void PhysicsWorld::Project() {
@@ -155,30 +245,15 @@ void PhysicsWorld::Project() {
     if (j->_projectionAngle < 180.f) {
       const JointSpans spans = SpansOf(*j);
       const float slack = glm::radians(j->_projectionAngle);
-      glm::quat q = glm::normalize(ToGlm(fb.getRotation().inverse() * (ta * frameA).getRotation()));
-      if (q.w < 0.f) q = -q;
-      // Swing-twist split about the frame's x axis.
-      const float twistLength = std::sqrt(q.w * q.w + q.x * q.x);
-      const glm::quat twist = twistLength > 1e-6f ? glm::quat(q.w / twistLength, q.x / twistLength, 0.f, 0.f)
-                                                  : glm::quat(1.f, 0.f, 0.f, 0.f);
-      const glm::quat swing = q * glm::inverse(twist);
-      const float twistAngle = 2.f * std::atan2(twist.x, twist.w);
+      const JointAngles angles = AnglesOf(*j->_constraint, ta, spans);
       const float twistLimit = spans.twist + slack;
-      const float newTwist = std::clamp(twistAngle, -twistLimit, twistLimit);
-      const float swingAngle = 2.f * std::acos(std::clamp(std::abs(swing.w), 0.f, 1.f));
-      glm::vec3 swingAxis(0.f, swing.y, swing.z);
-      float newSwing = swingAngle;
-      if (glm::length(swingAxis) > 1e-6f) {
-        swingAxis = glm::normalize(swingAxis) * (swing.w < 0.f ? -1.f : 1.f);
-        const float s1 = std::max(spans.swing1, 1e-3f), s2 = std::max(spans.swing2, 1e-3f);
-        const float ellipse = 1.f / std::sqrt((swingAxis.y / s2) * (swingAxis.y / s2) +
-                                              (swingAxis.z / s1) * (swingAxis.z / s1));
-        newSwing = std::min(swingAngle, ellipse + slack);
-      }
-      if (newTwist != twistAngle || newSwing != swingAngle) {
+      const float newTwist = std::clamp(angles.twist, -twistLimit, twistLimit);
+      const bool swung = glm::length(angles.swingAxis) > 1e-6f;
+      const float newSwing =
+          swung ? std::min(angles.swingAngle, angles.swingLimit + slack) : angles.swingAngle;
+      if (newTwist != angles.twist || newSwing != angles.swingAngle) {
         const glm::quat fixedTwist = glm::angleAxis(newTwist, glm::vec3(1.f, 0.f, 0.f));
-        const glm::quat fixedSwing =
-            glm::length(swingAxis) > 1e-6f ? glm::angleAxis(newSwing, swingAxis) : swing;
+        const glm::quat fixedSwing = swung ? glm::angleAxis(newSwing, angles.swingAxis) : angles.swing;
         const btQuaternion frameRotation = fb.getRotation() * ToBt(fixedSwing * fixedTwist);
         const btVector3 anchor = (ta * frameA).getOrigin();
         ta.setRotation(frameRotation * frameA.getRotation().inverse());

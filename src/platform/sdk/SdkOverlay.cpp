@@ -1,6 +1,7 @@
 #include "platform/sdk/SdkOverlay.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "platform/sdk/DesktopAdNetwork.h"
@@ -155,15 +156,22 @@ void SdkOverlayView::Refresh() {
   if (advertUp) {
     const auto& s = **showing;
     if (_advertTitle) {
-      _advertTitle->SetText(
-          std::string(s.kind == DesktopAdNetwork::Kind::Interstitial ? "Interstitial" : "Rewarded") +
-          " advertisement\n" + s.adUnitId);
+      _scratch = s.kind == DesktopAdNetwork::Kind::Interstitial ? "Interstitial" : "Rewarded";
+      _scratch += " advertisement\n";
+      _scratch += s.adUnitId;
+      Show(_advertTitle.get());
     }
     const float left = s.countdown - s.elapsed;
     if (_countdown) {
-      _countdown->SetText(s.closeVisible ? std::string()
-                          : left > 0.f   ? "Close in " + std::to_string(static_cast<int>(std::ceil(left)))
-                                         : std::string("\u2026"));
+      _scratch.clear();
+      if (!s.closeVisible && left > 0.f) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "Close in %d", static_cast<int>(std::ceil(left)));
+        _scratch = seconds;
+      } else if (!s.closeVisible) {
+        _scratch = "\u2026";
+      }
+      Show(_countdown.get());
     }
     if (_close) _close->SetActive(s.closeVisible);
   }
@@ -177,7 +185,14 @@ void SdkOverlayView::Refresh() {
 
   const bool debuggerUp = ads && ads->debuggerVisible();
   if (_debugger) _debugger->SetActive(debuggerUp);
-  if (debuggerUp && _debuggerText) _debuggerText->SetText(ads->debuggerText());
+  if (debuggerUp && _debuggerText) {
+    _scratch = ads->debuggerText();
+    Show(_debuggerText.get());
+  }
+}
+
+void SdkOverlayView::Show(Text* text) {
+  if (text->text() != _scratch) text->SetText(_scratch);
 }
 
 }  // namespace platform

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
 
@@ -29,7 +31,11 @@ class SdkOverlayView final : public Component {
  private:
   void Build();
   void Refresh();
+  // Sets the text only when it differs; `_scratch` keeps its capacity, so an unchanged overlay allocates
+  // nothing.
+  void Show(Text* text);
   bool _built = false;
+  std::string _scratch;
   Ref<GameObject> _advert, _close, _banner, _review, _debugger;
   Ref<Text> _advertTitle, _countdown, _debuggerText;
   Ref<Image> _bannerImage;

@@ -49,6 +49,7 @@ void Canvas::OnDisable() {
   BaseRaycaster::OnDisable();
   std::erase(Canvases(), this);
   _graphics.clear();
+  _graphicsValid = false;
 }
 
 bool Canvas::isRootCanvas() const {
@@ -69,8 +70,11 @@ Rect Canvas::rect() const {
 }
 
 void Canvas::Rebuild() {
-  _graphics.clear();
-  if (!isRootCanvas()) return;
+  if (!isRootCanvas()) {
+    _graphics.clear();
+    _graphicsValid = false;
+    return;
+  }
   const glm::vec2 screen = ScreenSize();
   if (_scaleWithScreenSize && _referenceResolution.x > 0.f && _referenceResolution.y > 0.f) {
     // Blend in log space, so that matching halfway between width and height treats shrinking and growing
@@ -99,9 +103,25 @@ void Canvas::Rebuild() {
   if (t.localScale() != local) t.SetLocalScale(local);
   if (auto* rt = gameObject()->GetComponent<RectTransform>()) rt->PlaceAsCanvas(_size);
 
-  if (gameObject()->activeInHierarchy()) CollectGraphics(*gameObject(), _graphics);
+  // Layout on every rebuild (it moves only what changed); the graphics only when the record differs.
+  _record.clear();
+  Record(*gameObject());
   Walk(t, rect());
+  if (_graphicsValid && _record == _lastRecord) return;
+  _record.swap(_lastRecord);
+  _graphics.clear();
+  if (gameObject()->activeInHierarchy()) CollectGraphics(*gameObject(), _graphics);
+  CollectBelow(t);
   for (Graphic* g : _graphics) g->_canvas = this;
+  _graphicsValid = true;
+}
+
+void Canvas::Record(const GameObject& go) {
+  const bool active = go.activeInHierarchy();
+  _record.push_back(go.instanceId() << 1 | (active ? 1u : 0u));
+  if (!active) return;
+  for (const auto& c : go.components()) _record.push_back(c->instanceId() << 1 | (c->enabled() ? 1u : 0u));
+  _record.push_back(0);  // ends the object's components
 }
 
 void Canvas::Walk(Transform& parent, const Rect& parentRect) {
@@ -112,8 +132,15 @@ void Canvas::Walk(Transform& parent, const Rect& parentRect) {
       rt->ApplyLayout(parentRect);
       childRect = rt->rect();
     }
-    if (go.activeInHierarchy()) CollectGraphics(go, _graphics);
+    Record(go);
     Walk(*child, childRect);
+  }
+}
+
+void Canvas::CollectBelow(const Transform& parent) {
+  for (Transform* child : parent.children()) {
+    if (child->gameObject()->activeInHierarchy()) CollectGraphics(*child->gameObject(), _graphics);
+    CollectBelow(*child);
   }
 }
 

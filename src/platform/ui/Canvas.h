@@ -44,6 +44,8 @@ class Canvas final : public BaseRaycaster {
 
   // Places the canvas on the screen, lays out every RectTransform below it (inactive ones too) and collects
   // its active graphics in drawing order (hierarchy order: parents before children, later siblings on top).
+  // The graphics are collected again only when the objects below, their activity or their components have
+  // changed since the last rebuild.
   void Rebuild();
   // The graphics of the last Rebuild; valid until objects are destroyed at the end of the frame.
   const std::vector<Graphic*>& graphics() const { return _graphics; }
@@ -64,6 +66,9 @@ class Canvas final : public BaseRaycaster {
   friend class Graphic;
   static glm::vec2 ScreenSize();
   void Walk(Transform& parent, const Rect& parentRect);
+  // Appends what decides the graphics list for one object to the current walk's record.
+  void Record(const GameObject& go);
+  void CollectBelow(const Transform& parent);
   void Forget(const Graphic* graphic);
 
   std::int32_t _sortingOrder = 0;
@@ -76,6 +81,10 @@ class Canvas final : public BaseRaycaster {
   float _scaleFactor = 1.f;
   glm::vec2 _size{0.f};
   std::vector<Graphic*> _graphics;
+  // Per object walked, in order: its id, whether it is active, then each component's id and enabled flag.
+  // The last rebuild's record and this one's; equal records give equal graphics lists.
+  std::vector<std::uint64_t> _record, _lastRecord;
+  bool _graphicsValid = false;
 };
 
 }  // namespace platform

@@ -18,7 +18,8 @@ using B = HumanBodyBones;
 
 // Signed bend of a hinge bone about its parent's local X (knees) or Y (elbows), in degrees.
 float Bend(const platform::Transform& bone, int axis) {
-  const glm::quat q = bone.localRotation();
+  glm::quat q = bone.localRotation();
+  if (q.w < 0.f) q = -q;  // the same rotation; the angle is read in (-180, 180]
   const float c = axis == 0 ? q.x : q.y;
   return glm::degrees(2.f * std::atan2(c, q.w));
 }

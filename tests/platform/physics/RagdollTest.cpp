@@ -77,6 +77,7 @@ TEST_F(RagdollTest, KinematicRagdollFollowsItsAnimatedBonesAndFallsWhenReleased)
   for (GameObject* bone : bones) bone->GetComponent<Rigidbody>()->SetIsKinematic(true);
   Frames(20);
   EXPECT_NEAR(bones[0]->transform()->position().y, 1.6f, 1e-5f);
+  EXPECT_EQ(PhysicsSystem::ActiveStats().solvedJoints, 0) << "joints between animated bones do nothing";
   bones[0]->transform()->SetPosition({1, 1.6f, 0});  // the animation moves the hips
   Frame();
   EXPECT_NEAR(bones[0]->GetComponent<Rigidbody>()->position().x, 1.f, 1e-5f);
@@ -85,6 +86,7 @@ TEST_F(RagdollTest, KinematicRagdollFollowsItsAnimatedBonesAndFallsWhenReleased)
     bone->GetComponent<Rigidbody>()->SetIsKinematic(false);
   }
   Frames(50);
+  EXPECT_EQ(PhysicsSystem::ActiveStats().solvedJoints, static_cast<int>(bones.size()) - 1);
   EXPECT_LT(bones[0]->transform()->position().y, 1.f);
   EXPECT_LT(WidestJointGap(), 0.06f);
 }

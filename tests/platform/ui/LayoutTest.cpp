@@ -133,4 +133,37 @@ TEST_F(LayoutTest, ObjectsMadeUnderALaidOutParentArePlacedAtOnce) {
   EXPECT_TRUE(rt->ContainsScreenPoint({540.f, 1100.f})) << "hit-testing follows the rotation";
 }
 
+// The graphics list is collected again only when something below the canvas changed; every kind of change
+// must show in it at the next rebuild.
+TEST_F(LayoutTest, TheGraphicsListFollowsActivityComponentsAndChildren) {
+  Canvas* canvas = MakeCanvas();
+  GameObject* a = MakeButton(canvas->transform(), "A", {0.f, 0.f}, {10.f, 10.f});
+  GameObject* b = MakeButton(canvas->transform(), "B", {20.f, 0.f}, {10.f, 10.f});
+  const auto names = [&] {
+    canvas->Rebuild();
+    std::string out;
+    for (const Graphic* g : canvas->graphics()) out += g->gameObject()->name();
+    return out;
+  };
+  EXPECT_EQ(names(), "AB");
+  EXPECT_EQ(names(), "AB") << "unchanged";
+  a->SetActive(false);
+  EXPECT_EQ(names(), "B");
+  a->SetActive(true);
+  b->GetComponent<Image>()->SetEnabled(false);
+  EXPECT_EQ(names(), "A");
+  b->GetComponent<Image>()->SetEnabled(true);
+  b->transform()->SetSiblingIndex(0);
+  EXPECT_EQ(names(), "BA");
+  GameObject* c = MakeRect(a->transform(), "C", {0.f, 0.f}, {5.f, 5.f});
+  EXPECT_EQ(names(), "BA");
+  c->AddComponent<Image>();
+  EXPECT_EQ(names(), "BAC");
+  DestroyImmediate(a);
+  EXPECT_EQ(names(), "B");
+  canvas->gameObject()->SetActive(false);
+  canvas->gameObject()->SetActive(true);
+  EXPECT_EQ(names(), "B") << "enabled again";
+}
+
 }  // namespace

@@ -138,6 +138,8 @@ class PhysicsWorld {
   void RebuildBody(Rigidbody& body);
   void BuildJoint(CharacterJoint& joint, Rigidbody& body, Rigidbody* connected);
   void DropJoint(CharacterJoint& joint);
+  // Puts the built constraint into the Bullet world or takes it out, as its bodies are animated or not.
+  void PlaceJoint(CharacterJoint& joint);
   void ApplyLimits(CharacterJoint& joint);
   void ApplyStepScale(float scale);
   void AddOwnObject(Collider& collider);
@@ -146,6 +148,8 @@ class PhysicsWorld {
   void PlaceFollowers(Rigidbody& body);
   void MoveBody(Rigidbody& body, const glm::vec3& position, const glm::quat& rotation);
   void WriteBack();
+  // Sets each joint's limit bias for this step from how far its pose lies beyond the limits.
+  void HoldLimits();
   void Project();
   void SweepMovers();
   void CollectContacts();
@@ -164,6 +168,7 @@ class PhysicsWorld {
   static constexpr float kNominalStep = 0.02f;  // the step the solver's correction rates are tuned for
   static constexpr float kJointErp = 0.6f;
   static constexpr float kLimitBias = 0.3f;
+  static constexpr float kLimitSlop = 0.0175f;  // radians (1 degree) a limit may be exceeded without a bias
   static constexpr int kSolverIterations = 20;
 
   Scene* _scene;
