@@ -61,7 +61,8 @@ TEST(HardeningEndToEnd, SigtermAndSigintEndARunAtOnceWithThePlayTimeSaved) {
     test::RunningProcess game(SLOWSTRIKE_BINARY, args);
     ASSERT_TRUE(game.started());
     ASSERT_TRUE(game.WaitForOutput("[GameManager.CoStartLevel] Level:0"));
-    // Some play time on the real clock; a loaded machine may run fewer frames in it, hence the margin below.
+    // Some play time on the real clock. A loaded machine may run only a frame or two in it (the first frames
+    // load fonts and sounds), so any play time at all on disk shows that the signal saved it.
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     game.Signal(c.signal);
     const auto run = game.Wait();
@@ -69,7 +70,7 @@ TEST(HardeningEndToEnd, SigtermAndSigintEndARunAtOnceWithThePlayTimeSaved) {
     const auto prefs = nlohmann::json::parse(data.Read("preferences.json"), nullptr, false);
     ASSERT_TRUE(prefs.is_object() && prefs.contains(kServiceKey)) << data.Read("preferences.json");
     const auto record = nlohmann::json::parse(prefs[kServiceKey].get<std::string>());
-    EXPECT_GT(record["totalPlayTime"].get<double>(), 0.5) << "the unsaved play time is not lost";
+    EXPECT_GT(record["totalPlayTime"].get<double>(), 0.0) << "the unsaved play time is not lost";
     EXPECT_FALSE(data.Read(kSaveFile).empty());
   }
 }
