@@ -81,6 +81,7 @@ void SkinnedMeshRenderer::CollectDraws(const Camera& /*camera*/, std::vector<Dra
   DrawItem item = BaseItem();
   item.mesh = _mesh.get();
   item.skin = _skin.empty() ? nullptr : &_skin;
+  item.shadowMesh = _shadowMesh.get();
   if (Transform* root = _rootBone.get()) item.sortPoint = root->position();
   for (std::int32_t s = 0; s < _mesh->subMeshCount(); ++s) {
     item.subMesh = s;
@@ -92,6 +93,7 @@ void SkinnedMeshRenderer::CollectDraws(const Camera& /*camera*/, std::vector<Dra
 void SkinnedMeshRenderer::Describe(FieldSet<SkinnedMeshRenderer>& fields) {
   DescribeRenderer(fields);
   fields.Field("mesh", &SkinnedMeshRenderer::_mesh)
+      .Field("shadowMesh", &SkinnedMeshRenderer::_shadowMesh)
       .Field("bones", &SkinnedMeshRenderer::_bones)
       .Field("rootBone", &SkinnedMeshRenderer::_rootBone);
 }

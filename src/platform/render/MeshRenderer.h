@@ -35,7 +35,9 @@ class MeshRenderer final : public Renderer {
 
 // Draws a mesh deformed by bones on the device: every vertex moves with up to four bones by its weights.
 // Bone i of the mesh's weights is `bones()[i]`, with bind pose i of the mesh. A missing or destroyed bone
-// holds its vertices at the renderer's own placement. Content: "mesh", "bones" (object paths), "rootBone".
+// holds its vertices at the renderer's own placement. A shadow mesh (same bones and bind poses, fewer
+// triangles) is drawn in the mesh's place into the shadow map. Content: "mesh", "shadowMesh", "bones" (object
+// paths), "rootBone".
 class SkinnedMeshRenderer final : public Renderer {
  public:
   // The most bones one mesh may use.
@@ -43,6 +45,8 @@ class SkinnedMeshRenderer final : public Renderer {
 
   const std::shared_ptr<Mesh>& sharedMesh() const { return _mesh; }
   void SetSharedMesh(std::shared_ptr<Mesh> mesh) { _mesh = std::move(mesh); }
+  const std::shared_ptr<Mesh>& shadowMesh() const { return _shadowMesh; }
+  void SetShadowMesh(std::shared_ptr<Mesh> mesh) { _shadowMesh = std::move(mesh); }
   const std::vector<Ref<Transform>>& bones() const { return _bones; }
   void SetBones(std::vector<Ref<Transform>> bones) { _bones = std::move(bones); }
   Transform* rootBone() const { return _rootBone.get(); }
@@ -57,6 +61,7 @@ class SkinnedMeshRenderer final : public Renderer {
 
  private:
   std::shared_ptr<Mesh> _mesh;
+  std::shared_ptr<Mesh> _shadowMesh;
   std::vector<Ref<Transform>> _bones;
   Ref<Transform> _rootBone;
   std::vector<glm::mat4> _skin;

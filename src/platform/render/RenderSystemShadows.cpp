@@ -73,7 +73,7 @@ void RenderSystem::RenderShadowMap(const Camera& camera, const Light& light) {
   glPolygonOffset(1.5f, 2.f);
   for (const auto& item : _items) {
     if (!item.castShadows || item.material->renderMode() != RenderMode::Opaque) continue;
-    const gl::GpuMesh* gpu = gl::Upload(*item.mesh);
+    const gl::GpuMesh* gpu = gl::Upload(item.shadowMesh ? *item.shadowMesh : *item.mesh);
     if (!gpu || static_cast<std::size_t>(item.subMesh) >= gpu->subMeshCount.size()) continue;
     const bool skinned = item.skin && gpu->skinned;
     Program& p = ShadowProgram(skinned);

@@ -24,6 +24,7 @@ struct DrawItem {
   const Material* material = nullptr;
   glm::mat4 model{1.f};
   const std::vector<glm::mat4>* skin = nullptr;
+  const Mesh* shadowMesh = nullptr;  // drawn in place of `mesh` into the shadow map when set
   bool castShadows = true;
   bool receiveShadows = true;
   bool twoSided = false;  // ribbons and billboards: both faces, whatever the material says
