@@ -261,7 +261,7 @@ void AddNeck(SkinBuilder& s, int segments) {
   const float r = 0.026f * h * s.b();
   std::vector<Ring> rings;
   constexpr std::pair<float, float> kLevels[] = {{0.800f, 0.f},   {0.808f, 0.75f}, {0.818f, 1.f},
-                                                 {0.848f, 0.96f}, {0.874f, 1.f}, {0.898f, 0.96f},
+                                                 {0.848f, 0.96f}, {0.874f, 1.f},   {0.898f, 0.96f},
                                                  {0.912f, 0.f}};
   for (const auto& [y, scale] : kLevels) {
     rings.push_back({y * h, glm::vec2(r * scale), Carry{B::Neck, B::Head, Smooth(kNeckFrom, kNeckTo, y)}});
@@ -350,8 +350,9 @@ std::shared_ptr<Mesh> MakeMannequinJointsMesh(const MannequinParams& params) {
     s.Ball(side.upperArm, 0.040f * h * b, n);
     s.Ball(side.lowerArm, 0.031f * h * b, n);
     s.Ball(side.hand, 0.023f * h * b, 8);
-    s.Ball(side.upperLeg, 0.060f * h * b, n);
-    s.Ball(side.lowerLeg, 0.048f * h * b, n);
+    // The big balls of the legs get finer facets: their seams with the limbs show most.
+    s.Ball(side.upperLeg, 0.058f * h * b, n + 2);
+    s.Ball(side.lowerLeg, 0.047f * h * b, n + 2);
     s.Ball(side.foot, 0.033f * h * b, n);
   }
   return s.Build();
