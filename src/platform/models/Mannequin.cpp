@@ -246,9 +246,11 @@ glm::vec3 MannequinBonePosition(const MannequinParams& params, HumanBodyBones bo
 MannequinAssets RegisterMannequinAssets(const MannequinParams& params, const std::string& resourcePath) {
   const MannequinParams p = params.Sanitized();
   MannequinAssets a{resourcePath + "/BodyMesh", resourcePath + "/JointsMesh",
-                    resourcePath + "/" + p.bodyMaterial, resourcePath + "/" + p.jointMaterial};
+                    resourcePath + "/" + p.bodyMaterial, resourcePath + "/" + p.jointMaterial,
+                    resourcePath + "/ShadowMesh"};
   RegisterAsset(a.bodyMesh, [p] { return MakeMannequinBodyMesh(p); });
   RegisterAsset(a.jointsMesh, [p] { return MakeMannequinJointsMesh(p); });
+  RegisterAsset(a.shadowMesh, [p] { return MakeMannequinShadowMesh(p); });
   RegisterAsset(a.bodyMaterial, [c = p.bodyColor] { return MakeMaterial(c); });
   RegisterAsset(a.jointMaterial, [c = p.jointColor] { return MakeMaterial(c); });
   return a;
@@ -261,12 +263,13 @@ std::shared_ptr<Template> MakeMannequinTemplate(const MannequinParams& params,
   Json children = Json::array({BoneNode(p, B::Hips)});
   if (ComponentRegistry::Find("SkinnedMeshRenderer")) {
     const MannequinAssets assets = RegisterMannequinAssets(p, resourcePath);
-    children.push_back(
-        {{"name", "Body"},
-         {"components", Json::array({SkinnedRenderer(assets.bodyMesh, assets.bodyMaterial)})}});
-    children.push_back(
-        {{"name", "Joints"},
-         {"components", Json::array({SkinnedRenderer(assets.jointsMesh, assets.jointMaterial)})}});
+    // One coarse caster stands for both meshes in the shadow map.
+    Json body = SkinnedRenderer(assets.bodyMesh, assets.bodyMaterial);
+    body["shadowMesh"] = assets.shadowMesh;
+    Json joints = SkinnedRenderer(assets.jointsMesh, assets.jointMaterial);
+    joints["castShadows"] = false;
+    children.push_back({{"name", "Body"}, {"components", Json::array({body})}});
+    children.push_back({{"name", "Joints"}, {"components", Json::array({joints})}});
   }
   root["children"] = children;
   return std::make_shared<Template>(std::move(root), resourcePath + " (generated)");

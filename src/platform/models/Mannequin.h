@@ -32,7 +32,8 @@ struct MannequinParams {
 };
 
 // The mannequin as a template: an Animator on the root with the standard humanoid bones below it in a
-// T-pose facing +Z (feet on the root's origin), two skinned meshes ("Body" and "Joints", one material each)
+// T-pose facing +Z (feet on the root's origin), two skinned meshes ("Body" and "Joints", one material each;
+// the body casts the shadow of both through its coarse shadow mesh)
 // and a ragdoll: a collider, rigidbody and (but for the hips) character joint with human limits on the hips,
 // spine, chest, head, upper and lower arms, hands, upper and lower legs and feet. Physics and rendering
 // components are left out when their types are not registered (tools and tests without them).
@@ -46,17 +47,20 @@ std::shared_ptr<Template> MakeMannequinTemplate(const MannequinParams& params,
 glm::vec3 MannequinBonePosition(const MannequinParams& params, HumanBodyBones bone);
 
 // The skinned meshes, in the root's space with one bind pose per humanoid bone (bone i of the weights is
-// HumanBodyBones i).
+// HumanBodyBones i). The shadow mesh is a coarse stand-in for body and joints together, drawn only into the
+// shadow map.
 std::shared_ptr<Mesh> MakeMannequinBodyMesh(const MannequinParams& params);
 std::shared_ptr<Mesh> MakeMannequinJointsMesh(const MannequinParams& params);
+std::shared_ptr<Mesh> MakeMannequinShadowMesh(const MannequinParams& params);
 
 // The resource paths of a model's meshes and materials ("<path>/BodyMesh", "<path>/JointsMesh",
-// "<path>/<material name>"), made on first load.
+// "<path>/<material name>", "<path>/ShadowMesh"), made on first load.
 struct MannequinAssets {
   std::string bodyMesh;
   std::string jointsMesh;
   std::string bodyMaterial;
   std::string jointMaterial;
+  std::string shadowMesh;
 };
 MannequinAssets RegisterMannequinAssets(const MannequinParams& params, const std::string& resourcePath);
 

@@ -6,8 +6,12 @@
 #include "platform/animation/Animator.h"
 #include "platform/core/MathUtil.h"
 #include "platform/models/Mannequin.h"
+#include "platform/render/MeshRenderer.h"
+#include "platform/render/RenderTypes.h"
 #include "platform/resources/Resources.h"
 #include "support/SceneFixture.h"
+
+#include "PosedSurface.h"
 
 namespace {
 
@@ -37,6 +41,7 @@ class ClipLibraryTest : public test::SceneTest {
   void SetUp() override {
     SceneTest::SetUp();
     platform::RegisterAnimationTypes();
+    platform::RegisterRenderTypes();
     animator =
         platform::MakeMannequinTemplate({}, "Models/ClipTest")->Instantiate()->GetComponent<Animator>();
     animator->Evaluate(0.f);
@@ -91,6 +96,29 @@ TEST_F(ClipLibraryTest, EveryClipStandsOnTheGroundAndMovesLikeABody) {
     const auto end = WorldRotations();
     for (std::size_t i = 0; i < end.size(); ++i)
       EXPECT_LT(platform::math::Angle(end[i], start[i]), c.loop ? 5.f : 0.5f) << c.path << " bone " << i;
+  }
+}
+
+TEST_F(ClipLibraryTest, TheBodyStaysWholeAndAboveTheFloorThroughEveryClip) {
+  constexpr float kStep = 0.35f;
+  const auto skins = animator->gameObject()->GetComponentsInChildren<platform::SkinnedMeshRenderer>();
+  ASSERT_EQ(skins.size(), 2u);
+  for (const ClipCase& c : kClips) {
+    auto clip = platform::Resources::Load<platform::AnimationClip>(c.path);
+    ASSERT_NE(clip, nullptr) << c.path;
+    animator->Play(clip);
+    animator->Evaluate(0.f);
+    for (float t = 0.f; t <= clip->length() + 1e-4f; t += kStep) {
+      test::PosedSurface surface;
+      for (platform::SkinnedMeshRenderer* skin : skins) surface.Add(*skin);
+      // The clips may set a foot a little into the floor; the soles follow it and add no more than a
+      // rolling foot's centimetre of their own.
+      EXPECT_GT(surface.Lowest(), Clearance() - 0.01f)
+          << c.path << " at " << t << " s: a sole cuts into the floor";
+      const auto holes = test::Holes(surface, *animator, 1.8f, 1.f);
+      EXPECT_TRUE(holes.empty()) << c.path << " at " << t << " s: torn at " << holes.front();
+      animator->Evaluate(kStep);
+    }
   }
 }
 

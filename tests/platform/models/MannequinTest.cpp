@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PosedSurface.h"
 #include "platform/animation/Animator.h"
 #include "platform/core/MathUtil.h"
 #include "platform/models/Mannequin.h"
@@ -104,6 +105,118 @@ TEST_F(MannequinTest, SkinnedMeshesBindEveryVertexToARealBoneAndCoverTheBody) {
     const glm::vec3 inBone =
         glm::vec3(body->bindposes()[static_cast<std::size_t>(platform::Index(bone))] * glm::vec4(v[i], 1.f));
     EXPECT_LT(glm::length(inBone), 0.5f) << platform::HumanBoneName(bone);
+  }
+}
+
+TEST_F(MannequinTest, FitsThePhoneTriangleBudgetWithOneCoarseShadowCaster) {
+  platform::RegisterRenderTypes();
+  for (float build : {0.6f, 1.f, 1.6f}) {
+    MannequinParams p;
+    p.build = build;
+    const std::size_t main =
+        platform::MakeMannequinBodyMesh(p)->indexCount() + platform::MakeMannequinJointsMesh(p)->indexCount();
+    const auto shadow = platform::MakeMannequinShadowMesh(p);
+    EXPECT_LE(main / 3, 4000u);
+    EXPECT_LE(shadow->indexCount() / 3, 1500u);
+    // The stand-in covers what it stands for.
+    const auto body = platform::MakeMannequinBodyMesh(p);
+    EXPECT_LT(glm::length(shadow->bounds().extents - body->bounds().extents), 0.03f);
+    EXPECT_EQ(shadow->bindposes(), body->bindposes());
+  }
+  const auto skins = Make({})->gameObject()->GetComponentsInChildren<platform::SkinnedMeshRenderer>();
+  ASSERT_EQ(skins.size(), 2u);
+  EXPECT_EQ(skins[0]->shadowMesh(), platform::Resources::Load<platform::Mesh>("Models/Test/ShadowMesh"));
+  EXPECT_TRUE(skins[0]->castShadows());
+  EXPECT_FALSE(skins[1]->castShadows());  // the body's stand-in casts the joints' shadow too
+}
+
+TEST_F(MannequinTest, StaysClosedWithEveryJointBentToItsLimits) {
+  platform::RegisterRenderTypes();
+  using platform::math::Euler;
+  struct Pose {
+    const char* name;
+    std::vector<std::pair<B, glm::vec3>> bends;  // applied to both sides
+  };
+  const Pose kPoses[] = {
+      {"rest", {}},
+      {"crouch",
+       {{B::Spine, {25, 0, 0}},
+        {B::Chest, {20, 0, 0}},
+        {B::LeftUpperLeg, {-90, 0, 0}},
+        {B::LeftLowerLeg, {140, 0, 0}},
+        {B::LeftFoot, {-35, 0, 0}},
+        {B::LeftToes, {30, 0, 0}}}},
+      {"arch",
+       {{B::Spine, {-25, 10, 15}},
+        {B::Chest, {-20, -10, 12}},
+        {B::Neck, {-30, 0, 0}},
+        {B::Head, {-35, 45, 25}},
+        {B::LeftUpperLeg, {70, 0, 30}},
+        {B::LeftFoot, {35, 0, 0}}}},
+      {"guard",
+       {{B::LeftShoulder, {0, 20, 20}},
+        {B::LeftUpperArm, {0, 80, 70}},
+        {B::LeftLowerArm, {0, 140, 0}},
+        {B::LeftHand, {0, 60, 30}},
+        {B::Neck, {30, 0, 0}},
+        {B::Head, {35, -45, -25}}}},
+      {"reach",
+       {{B::LeftShoulder, {0, -20, -20}},
+        {B::LeftUpperArm, {0, -80, -70}},
+        {B::LeftLowerArm, {0, -140, 0}},
+        {B::LeftHand, {0, -60, -30}}}},
+  };
+  for (float build : {0.6f, 1.f, 1.6f}) {
+    MannequinParams p;
+    p.build = build;
+    Animator* a = Make(p);
+    const auto skins = a->gameObject()->GetComponentsInChildren<platform::SkinnedMeshRenderer>();
+    for (const Pose& pose : kPoses) {
+      for (int i = 0; i < platform::kHumanBoneCount; ++i)
+        a->GetBoneTransform(platform::BoneAt(i))->SetLocalRotation(glm::quat(1.f, 0.f, 0.f, 0.f));
+      for (const auto& [bone, degrees] : pose.bends) {
+        a->GetBoneTransform(bone)->SetLocalRotation(Euler(degrees));
+        const std::string name(platform::HumanBoneName(bone));
+        if (name.rfind("Left", 0) == 0)
+          a->GetBoneTransform(*platform::HumanBoneFromName("Right" + name.substr(4)))
+              ->SetLocalRotation(Euler(degrees.x, -degrees.y, -degrees.z));
+      }
+      test::PosedSurface seen;
+      for (platform::SkinnedMeshRenderer* skin : skins) seen.Add(*skin);
+      test::PosedSurface shadow;
+      shadow.Add(*skins[0]->shadowMesh(), skins[0]->ComputeSkinMatrices());
+      for (const auto* surface : {&seen, &shadow}) {
+        const auto holes = test::Holes(*surface, *a, p.height, build);
+        EXPECT_TRUE(holes.empty()) << pose.name << ", build " << build
+                                   << (surface == &shadow ? ", shadow" : "") << ": " << holes.size()
+                                   << " holes, first at " << holes.front();
+      }
+    }
+    platform::DestroyImmediate(a->gameObject());
+  }
+}
+
+TEST_F(MannequinTest, SolesRestOnTheGroundInsideTheFeetColliders) {
+  for (float height : {1.5f, 1.8f, 2.1f}) {
+    MannequinParams p;
+    p.height = height;
+    const auto body = platform::MakeMannequinBodyMesh(p);
+    const auto& v = body->vertices();
+    float lowest = 1e9f;
+    for (const glm::vec3& x : v) lowest = std::min(lowest, x.y);
+    EXPECT_GE(lowest, 0.f);
+    EXPECT_LT(lowest, 0.005f * height);
+    // The ragdoll's foot is a box from the heel to the toe tips under the ankle: a lying foot rests on it.
+    const glm::vec3 ankle = platform::MannequinBonePosition(p, B::LeftFoot);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      const auto bone = platform::BoneAt(body->boneWeights()[i].boneIndex[0]);
+      if (bone != B::LeftFoot && bone != B::LeftToes) continue;
+      const glm::vec3 local = (v[i] - ankle) / height;
+      EXPECT_LE(std::abs(local.x), 0.0305f);
+      EXPECT_GE(local.y, -0.045f);
+      EXPECT_GE(local.z, 0.040f - 0.075f);
+      EXPECT_LE(local.z, 0.040f + 0.075f);
+    }
   }
 }
 
