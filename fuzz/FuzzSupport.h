@@ -24,9 +24,8 @@ inline std::string Text(const std::uint8_t* data, std::size_t size) {
 }
 
 // Only errors reach standard error; the runs under ctest close it as well (-close_fd_mask=2), since every
-// rejected input logs a line.
-// Binding the thread matters where no Application does it: lines of any other thread wait in a queue for a
-// frame that never comes, and would pile up.
+// rejected input logs a line. The thread is bound as the main one because no Application may do it: lines
+// would otherwise count as another thread's and pile up in a queue for a frame that never comes.
 inline void QuietLog() {
   platform::Log::BindMainThread();
   platform::Log::SetEchoToStderr(false);
