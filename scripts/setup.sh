@@ -5,6 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git clang-format
+  clang libclang-rt-14-dev
   libsdl2-dev
   libgles-dev libegl-dev libgl1-mesa-dri
   libbullet-dev

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <filesystem>
 #include <sstream>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -331,7 +332,9 @@ bool FirebaseWrapper::GetConfig(const std::string& key, std::int32_t& value) con
   auto it = _config.find(key);
   if (it == _config.end()) return false;
   const auto parsed = NumberText::ParseDigits(it->second.stringValue);
-  value = parsed ? static_cast<std::int32_t>(*parsed) : 0;
+  // Digits beyond the 32-bit range spell no value, like any other text that is not a number: 0, never the
+  // number wrapped round.
+  value = parsed && std::in_range<std::int32_t>(*parsed) ? static_cast<std::int32_t>(*parsed) : 0;
   return true;
 }
 

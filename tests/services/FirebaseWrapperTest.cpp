@@ -70,8 +70,9 @@ TEST_F(FirebaseTest, StringParametersAreCutToNinetyNineCharacters) {
 
 TEST_F(FirebaseTest, ConfigurationIsReadFromTheCacheThroughTypedGetters) {
   ConfigData cache;
-  cache.items = {{"flag", "TRUE"}, {"word", "yes"},  {"count", "12"},
-                 {"bad", "abc"},   {"ratio", "2.5"}, {"long", std::string(40, 'v')}};
+  cache.items = {{"flag", "TRUE"},      {"word", "yes"},  {"count", "12"},
+                 {"bad", "abc"},        {"ratio", "2.5"}, {"long", std::string(40, 'v')},
+                 {"wide", "4294967308"}};
   data.Write(FirebaseWrapper::kCacheFileName, FirebaseWrapper::ToJson(cache));
   auto firebase = Make();
   EXPECT_TRUE(firebase->RemoteConfigReady());
@@ -80,6 +81,7 @@ TEST_F(FirebaseTest, ConfigurationIsReadFromTheCacheThroughTypedGetters) {
   EXPECT_EQ(firebase->GetConfigInt("count", -1), 12);
   EXPECT_EQ(firebase->GetConfigInt("absent", -1), -1);
   EXPECT_EQ(firebase->GetConfigInt("bad", -1), 0);
+  EXPECT_EQ(firebase->GetConfigInt("wide", -1), 0) << "2^32 + 12 is no 32-bit number, not 12";
   EXPECT_FLOAT_EQ(firebase->GetConfigFloat("ratio", 0.f), 2.5f);
   EXPECT_EQ(firebase->GetConfigString("word", ""), "yes");
   EXPECT_TRUE(log.Contains("[Fireabse.RemoteConfig]\n\tflag = TRUE\n"));
@@ -89,7 +91,7 @@ TEST_F(FirebaseTest, ConfigurationIsReadFromTheCacheThroughTypedGetters) {
   firebase->SaveCache();
   platform::FileWriter::Flush();
   const ConfigData saved = FirebaseWrapper::FromJson(data.Read(FirebaseWrapper::kCacheFileName));
-  ASSERT_EQ(saved.items.size(), 7u);
+  ASSERT_EQ(saved.items.size(), 8u);
   EXPECT_EQ(saved.items.back().key, "added");
   firebase->DeleteCache();
   EXPECT_FALSE(std::filesystem::exists(data.path() / FirebaseWrapper::kCacheFileName));

@@ -152,8 +152,9 @@ class Checker {
       Report(fighter, "the fighter has no active FullBodyBipedIK");
     const auto targets = fighter.GetComponentsInChildren<PlayerIkTransform>(true);
     for (auto [type, name] : kEffectorTargets) {
-      const bool found = std::any_of(targets.begin(), targets.end(),
-                                     [type](const PlayerIkTransform* t) { return t->ikType() == type; });
+      const bool found =
+          std::any_of(targets.begin(), targets.end(),
+                      [type = type](const PlayerIkTransform* t) { return t->ikType() == type; });
       if (!found) Report(fighter, std::string("the fighter has no PlayerIkTransform of type ") + name);
     }
     for (const PlayerIkTransform* target : targets) {

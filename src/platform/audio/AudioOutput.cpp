@@ -20,9 +20,18 @@ struct OutputState {
   std::int64_t offlineFrames = 0;
 };
 
+// The game leaves the device open until the process ends; at exit its thread must stop before the mixer it
+// renders into goes.
+struct ClosedAtExit {
+  OutputState state;
+  ~ClosedAtExit() {
+    if (state.device != 0) SDL_CloseAudioDevice(state.device);  // waits for the callback to return
+  }
+};
+
 OutputState& State() {
-  static OutputState state;
-  return state;
+  static ClosedAtExit output;
+  return output.state;
 }
 
 void Callback(void* userdata, Uint8* stream, int length) {

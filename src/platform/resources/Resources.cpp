@@ -100,7 +100,8 @@ AssetPtr Resources::LoadJsonFile(const std::filesystem::path& file, const std::s
   nlohmann::ordered_json json;
   try {
     json = nlohmann::ordered_json::parse(text.str());
-  } catch (const nlohmann::json::parse_error& e) {
+  } catch (const nlohmann::json::exception& e) {
+    // Malformed text, or a number beyond any double ("1e400"): either way a content mistake of this file.
     throw ContentError(relative, "", std::string("is not valid JSON: ") + e.what());
   }
   AssetPtr asset;

@@ -181,8 +181,10 @@ class Builder {
       if (!type) reader.Fail(at, "unknown component type \"" + it.key() + "\"");
       Component* target = nullptr;
       const auto probe = type->create();
+      const Component& probed = *probe;
       for (const auto& c : go.components()) {
-        if (typeid(*c) == typeid(*probe)) {
+        const Component& candidate = *c;
+        if (typeid(candidate) == typeid(probed)) {
           target = c.get();
           break;
         }

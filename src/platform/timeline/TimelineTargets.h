@@ -65,11 +65,11 @@ class TimelineTargets {
     Type type;
     type.name = std::move(typeName);
     for (auto& [name, call] : set._entryPoints) {
-      type.entryPoints.emplace_back(name, [call](Component& c) { call(static_cast<T&>(c)); });
+      type.entryPoints.emplace_back(name, [call = call](Component& c) { call(static_cast<T&>(c)); });
     }
     for (auto& [name, member] : set._floatFields) {
-      type.floatFields.emplace_back(name,
-                                    [member](Component& c, float v) { static_cast<T&>(c).*member = v; });
+      type.floatFields.emplace_back(
+          name, [member = member](Component& c, float v) { static_cast<T&>(c).*member = v; });
     }
     Add(std::type_index(typeid(T)), std::move(type));
   }

@@ -161,3 +161,18 @@ TEST(AudioDevice, TheSdlDeviceMixesOnItsOwnThread) {
   AudioOutput::Close();
   EXPECT_FALSE(AudioOutput::isOpen());
 }
+
+// The game leaves the device open until the process ends: at exit the device's thread must stop before the
+// mixer it renders into goes, or its next buffer reads freed memory.
+TEST(AudioDeviceDeathTest, ADeviceStillOpenAtExitStopsBeforeItsMixerGoes) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process, so the output is set up inside it
+  EXPECT_EXIT(
+      {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // Registered first, so it runs after the output's own clean-up, while the device thread would mix.
+        std::atexit([] { std::this_thread::sleep_for(std::chrono::milliseconds(200)); });
+        AudioOutput::OpenDevice();
+        std::exit(0);
+      },
+      testing::ExitedWithCode(0), "");
+}

@@ -170,9 +170,14 @@ TEST_F(TemplateTest, ContentErrorsNameFileAndPathAndLeaveNothingBehind) {
   EXPECT_NO_THROW(deep->Instantiate()) << "64 levels of children are allowed";
 
   test::LogCapture log;
-  content.Write("Broken.json", "{ not json");
-  EXPECT_FALSE(Resources::Load("Broken"));
-  EXPECT_TRUE(log.Contains("Broken.json: /: is not valid JSON"));
+  // Text that is not JSON, and a number beyond any double, are both named by the file.
+  for (const std::string broken : {"{ not json", R"({"scale": 1e400})"}) {
+    content.Write("Broken.json", broken);
+    Resources::UnloadAll();
+    log.Clear();
+    EXPECT_FALSE(Resources::Load("Broken")) << broken;
+    EXPECT_TRUE(log.Contains("Broken.json: /: is not valid JSON")) << broken;
+  }
   EXPECT_FALSE(Resources::Load("../outside")) << "resource paths stay inside the content folder";
 }
 
