@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Soak: many level attempts played by the autoplay bot (win, idle and block mixed) in several processes at
 # once, then a check of every log for sanitizer reports, leaks, exceptions and error lines, and of the resident
-# memory of the longest run, read from /proc after its first attempt and again near its end.
+# memory of the longest run, read from /proc at the beginning of its second attempt and of its last.
 #
 #   soak.sh PROGRAM          (CTest runs it under the label soak: ./test -L soak)
 #
 # SOAK_ATTEMPTS (default 504) attempts in all, over SOAK_JOBS (default 8) processes; SOAK_RSS_GROWTH_KB
-# (default 16384) is how much the long run's resident memory may grow; SOAK_KEEP=1 keeps the logs.
+# (default 16384) is how much the long run's anonymous resident memory may grow; SOAK_KEEP=1 keeps the logs.
 set -uo pipefail
 
 program=${1:?usage: soak.sh PROGRAM}
@@ -21,7 +21,9 @@ if [ "${SOAK_KEEP:-0}" != 1 ]; then trap 'rm -rf "$work"' EXIT; fi
 export ASAN_OPTIONS="detect_leaks=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 
-rss_kb() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status" 2>/dev/null; }
+# The anonymous part of the resident memory (heap and stacks) is what a leak or a growing cache makes grow; the
+# mapped program and libraries (a sanitized program is large) come and go with the machine's page cache.
+memory_kb() { awk '/^(VmRSS|RssAnon):/ { printf "%s ", $2 }' "/proc/$1/status" 2>/dev/null; }
 attempts_begun() { grep -c '^\[GameManager.CoStartLevel\] Level:' "$1"; }
 
 start=$SECONDS
@@ -35,20 +37,28 @@ for ((job = 0; job < jobs; job++)); do
   quarantine=""
   [ "$job" -eq 0 ] && quarantine=":quarantine_size_mb=16"
   # The seconds of game clock only stop a bot that no longer finishes its attempts.
-  ASAN_OPTIONS="$ASAN_OPTIONS$quarantine" "$program" --headless --fixed-dt 0.0166667 --autoplay="$mode" --levels "$share" --seconds $((share * 120)) \
-    --data-dir "$work/data$job" > "$work/job$job.log" 2>&1 &
+  ASAN_OPTIONS="$ASAN_OPTIONS$quarantine" "$program" --headless --fixed-dt 0.0166667 --autoplay="$mode" \
+    --levels "$share" --seconds $((share * 120)) --data-dir "$work/data$job" > "$work/job$job.log" 2>&1 &
   pids+=($!)
 done
 
-# Job 0 has a share as large as any: its memory is read once its first attempt is over (content loaded, caches
-# warm) and then every second until it ends, so the last reading is within a second of its end.
+# Job 0 has a share as large as any: its memory is read every second, and the reading nearest the beginning
+# of each attempt is kept, so that the first and last compared are taken at the same point of a level (the
+# first once content is loaded and caches are warm, the last before the program's teardown frees memory).
 long=${pids[0]}
-rss_start="" rss_end=""
+share0=$(cut -d' ' -f2 "$work/job0.plan")
+start_rss="" start_anon="" end_rss="" end_anon="" peak_anon=0 seen=0
 while kill -0 "$long" 2>/dev/null; do
-  now=$(rss_kb "$long")
-  if [ -n "$now" ]; then
-    if [ -z "$rss_start" ] && [ "$(attempts_begun "$work/job0.log")" -ge 2 ]; then rss_start=$now; fi
-    [ -n "$rss_start" ] && rss_end=$now
+  read -r rss anon <<< "$(memory_kb "$long")"
+  begun=$(attempts_begun "$work/job0.log")
+  if [ -n "${anon:-}" ] && [ "$begun" -gt "$seen" ] && [ "$begun" -le "$share0" ]; then
+    seen=$begun
+    echo "attempt $begun began: resident $rss kB, anonymous $anon kB" >> "$work/memory.txt"
+    if [ "$begun" -ge 2 ]; then
+      [ -z "$start_anon" ] && start_rss=$rss start_anon=$anon
+      end_rss=$rss end_anon=$anon
+      [ "$anon" -gt "$peak_anon" ] && peak_anon=$anon
+    fi
   fi
   sleep 1
 done
@@ -82,12 +92,14 @@ done
 
 echo "soak: $played attempts (win ${played_by_mode[win]:-0}, idle ${played_by_mode[idle]:-0}," \
   "block ${played_by_mode[block]:-0}) in $jobs processes, $((SECONDS - start)) s"
-if [ -z "$rss_start" ] || [ -z "$rss_end" ]; then
+if [ -z "$start_anon" ]; then
   fail "the long run's memory was never read after its first attempt"
 else
-  echo "soak: long run resident memory ${rss_start} kB after its first attempt, ${rss_end} kB at its end" \
-    "($((rss_end - rss_start)) kB, at most $allowed_growth_kb kB allowed)"
-  [ $((rss_end - rss_start)) -le "$allowed_growth_kb" ] || fail "the long run's memory grew by $((rss_end - rss_start)) kB"
+  growth=$((end_anon - start_anon))
+  echo "soak: long run memory at its second attempt: resident $start_rss kB, anonymous $start_anon kB;" \
+    "at its last (attempt $seen): resident $end_rss kB, anonymous $end_anon kB (at most $peak_anon kB)"
+  echo "soak: anonymous memory grew by $growth kB, $allowed_growth_kb kB allowed"
+  [ "$growth" -le "$allowed_growth_kb" ] || fail "the long run's anonymous memory grew by $growth kB"
 fi
 if [ "${SOAK_KEEP:-0}" = 1 ]; then echo "soak: logs kept in $work"; fi
 if [ "$failures" -ne 0 ]; then
