@@ -3,7 +3,7 @@
 //
 //   build/release/bench/animation/bench_animation
 //
-// The clips come from the content folder ($SLOWSTRIKE_CONTENT, or content/ found from the binary).
+// The clips come from the content folder ($SLOWSTRIKE_CONTENT, or the one the build names).
 
 #include <benchmark/benchmark.h>
 

@@ -97,6 +97,8 @@ int RunGame(const AppOptions& options) {
     Log::Info("slowstrike: removed " + std::to_string(removed) + " temporary files of interrupted writes");
   }
   if (options.seed) Random::Seed(*options.seed);
+  // Where the content comes from depends on how the program was built and installed; say it once.
+  Log::Info("slowstrike: content from " + Resources::contentRoot().string());
 
   StopSignals::Install();
   std::shared_ptr<const ReplayRecording> replay;

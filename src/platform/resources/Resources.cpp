@@ -36,12 +36,10 @@ std::filesystem::path DefaultRoot() {
   std::error_code ec;
   const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (!ec) {
-    // build/<preset>/src/app/slowstrike -> walk up until a folder holding content/ is found.
-    for (auto dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path()) {
-      if (std::filesystem::is_directory(dir / "content")) return dir / "content";
-    }
+    const auto installed = (exe.parent_path() / SLOWSTRIKE_INSTALLED_CONTENT).lexically_normal();
+    if (std::filesystem::is_directory(installed, ec)) return installed;
   }
-  return std::filesystem::current_path(ec) / "content";
+  return SLOWSTRIKE_BUILD_CONTENT;
 }
 
 // Decodes asynchronous loads in request order, off the main thread.

@@ -43,8 +43,9 @@ class ResourceRequest {
 class Resources {
  public:
   static void SetContentRoot(std::filesystem::path root);
-  // The content root: set explicitly, else $SLOWSTRIKE_CONTENT, else "content" next to the executable's
-  // parent folder or the working directory.
+  // The content root: set explicitly, else $SLOWSTRIKE_CONTENT, else the data folder of the prefix the
+  // program is installed in (<prefix>/share/slowstrike/content beside <prefix>/bin), else the content of the
+  // source tree the program was built from. The working directory plays no part.
   static const std::filesystem::path& contentRoot();
 
   using FileLoader =
