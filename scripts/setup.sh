@@ -12,6 +12,7 @@ PACKAGES=(
   nlohmann-json3-dev
   libfreetype-dev libfontconfig-dev fonts-noto-cjk
   libstb-dev
+  libavcodec-dev libavformat-dev libswscale-dev libavutil-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
 )
 

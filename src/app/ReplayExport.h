@@ -1,0 +1,11 @@
+#pragma once
+
+#include <filesystem>
+
+namespace platform {
+class Application;
+}
+
+// --export-replay FILE.mp4: once a replay plays (a file's with --replay, else the won level's), renders one
+// loop of it at 30 frames per second and writes it as an H.264 MP4 clip, then ends the run.
+void InstallReplayExporter(platform::Application& app, std::filesystem::path file);
