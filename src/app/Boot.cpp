@@ -132,6 +132,7 @@ int RunGame(const AppOptions& given) {
 
   if (!options.saveReplay.empty()) InstallReplaySaver(app, ReplayFilePath(options.saveReplay));
   if (!options.exportReplay.empty()) InstallReplayExporter(app, options.exportReplay);
+  InstallClipOnSave(options);
 
   auto boot = Resources::Load<Template>(options.scene);
   if (!boot) {

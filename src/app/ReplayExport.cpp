@@ -1,11 +1,20 @@
 #include "app/ReplayExport.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <system_error>
+#include <thread>
+#include <vector>
 
+#include "app/AppOptions.h"
 #include "flow/GameManager.h"
+#include "level/LevelReplay.h"
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "platform/render/RenderSystem.h"
@@ -122,7 +131,74 @@ class ReplayExporter final : public platform::EngineSystem {
   bool _done = false;
 };
 
+// Exports a clip of a saved replay file in a process of its own, so the game goes on while it renders. The
+// exporter gets a data folder of its own (it must not write over the game's preferences), which the shell
+// around it removes when it ends, also when the game has ended first.
+void ExportClipInBackground(const std::filesystem::path& replay, const std::string& screen) {
+  std::filesystem::path clip = replay;
+  clip.replace_extension(".mp4");
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) {
+    platform::Log::Error("[ReplayExport] cannot find the program to export " + clip.string());
+    return;
+  }
+  const std::filesystem::path data =
+      std::filesystem::temp_directory_path() /
+      ("slowstrike-clip-" + std::to_string(getpid()) + "-" + replay.stem().string());
+  std::vector<std::string> args{"/bin/sh",
+                                "-c",
+                                "d=$1; shift; \"$@\"; s=$?; rm -rf -- \"$d\"; exit $s",
+                                "sh",
+                                data.string(),
+                                program.string(),
+                                "--headless",
+                                "--offline",
+                                "--ad-fill",
+                                "0",
+                                "--screen",
+                                screen,
+                                "--data-dir",
+                                data.string(),
+                                "--replay",
+                                replay.string(),
+                                "--export-replay",
+                                clip.string()};
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int started = posix_spawn(&pid, argv[0], &quiet, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&quiet);
+  if (started != 0) {
+    platform::Log::Error("[ReplayExport] cannot start the export of " + clip.string());
+    return;
+  }
+  platform::Log::Info("[ReplayExport] exporting the clip " + clip.string());
+  std::thread([pid, clip] {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      platform::Log::Info("[ReplayExport] the clip is saved to " + clip.string());
+    else
+      platform::Log::Error("[ReplayExport] the clip " + clip.string() + " could not be exported");
+  }).detach();
+}
+
 }  // namespace
+
+void InstallClipOnSave(const AppOptions& options) {
+  char screen[64];
+  std::snprintf(screen, sizeof screen, "%dx%d@%g", options.screenWidth, options.screenHeight,
+                static_cast<double>(options.screenDpi));
+  LevelReplay::OnSaved([screen = std::string(screen)](const std::filesystem::path& replay) {
+    ExportClipInBackground(replay, screen);
+  });
+}
 
 void InstallReplayExporter(platform::Application& app, std::filesystem::path file) {
   app.AddSystem<ReplayExporter>(std::move(file));

@@ -1,9 +1,11 @@
 // MP4 export on the shipped first level: the bot wins it and keeps the replay as a file; another process
 // exports one loop of that file as a clip, which is decoded here with the same libraries.
 
+#include <chrono>
 #include <cstdlib>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -82,6 +84,34 @@ TEST(ReplayExportEndToEnd, ASavedReplayBecomesAnH264ClipOfOneLoopAt30FramesPerSe
   EXPECT_NE(failed.output.find("cannot export the replay to " + nowhere.string()), std::string::npos)
       << failed.output;
   EXPECT_FALSE(std::filesystem::exists(nowhere));
+}
+
+// The replay screen's save button keeps the replay and, from a process of its own, its clip beside it; the
+// game does not wait for the clip.
+TEST(ReplayExportEndToEnd, TheSaveButtonAlsoKeepsTheClipNextToTheReplayFile) {
+  test::TempDir data;
+  const auto won =
+      Slowstrike(data, {"--autoplay=win", "--levels", "1", "--frames", "3000", "--save-replay", "kill.ssr"});
+  ASSERT_EQ(won.status, 0) << won.output;
+  data.Write("dev_input.json", R"([{"frame": 60, "tap": "Replay/Root/SaveButton"}])");
+  const std::string replay = (data.path() / "Replays" / "kill.ssr").string();
+  const auto saved = Slowstrike(data, {"--dev", "--replay", replay, "--frames", "120"});
+  ASSERT_EQ(saved.status, 0) << saved.output;
+  const std::string label = "[ReplayExport] exporting the clip ";
+  const auto at = saved.output.find(label);
+  ASSERT_NE(at, std::string::npos) << saved.output;
+  const std::string clipFile =
+      saved.output.substr(at + label.size(), saved.output.find('\n', at) - at - label.size());
+  EXPECT_EQ(std::filesystem::path(clipFile).parent_path(), data.path() / "Replays");
+
+  // The clip is readable once its exporter has finished it.
+  platform::VideoSummary clip;
+  std::string error = "no clip";
+  for (int tries = 0; tries < 240 && !platform::ReadVideoSummary(clipFile, clip, error); ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+  ASSERT_FALSE(clip.frameSignatures.empty()) << error;
+  EXPECT_EQ(clip.width, 180);
+  EXPECT_EQ(clip.height, 390);
 }
 
 }  // namespace
