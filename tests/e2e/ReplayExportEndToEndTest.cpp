@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/render/ImageCodec.h"
 #include "platform/video/Mp4Writer.h"
 #include "presentation/ReplayFile.h"
 #include "support/Process.h"
@@ -32,6 +33,30 @@ long NumberAfter(const std::string& output, const std::string& label) {
   return at == std::string::npos ? -1 : std::atol(output.c_str() + at + label.size());
 }
 
+// The clip's 8 x 8 luma grid of a picture (rows bottom to top, as decoded), top row first like the video's;
+// `upsideDown` reads it the wrong way up.
+std::vector<double> LumaGrid(const platform::Image& image, bool upsideDown) {
+  std::vector<double> grid(64, 0.0);
+  std::vector<int> counts(64, 0);
+  for (int y = 0; y < image.height; ++y) {
+    const int fromTop = upsideDown ? y : image.height - 1 - y;
+    for (int x = 0; x < image.width; ++x) {
+      const std::uint8_t* p = &image.rgba[(static_cast<std::size_t>(y) * image.width + x) * 4];
+      const int cell = (fromTop * 8 / image.height) * 8 + x * 8 / image.width;
+      grid[cell] += 16.0 + (65.481 * p[0] + 128.553 * p[1] + 24.966 * p[2]) / 255.0;
+      ++counts[cell];
+    }
+  }
+  for (std::size_t i = 0; i < grid.size(); ++i) grid[i] /= std::max(1, counts[i]);
+  return grid;
+}
+
+double MeanDifference(const std::vector<double>& grid, const std::vector<std::uint8_t>& signature) {
+  double sum = 0.0;
+  for (std::size_t i = 0; i < grid.size(); ++i) sum += std::abs(grid[i] - signature[i]);
+  return sum / static_cast<double>(grid.size());
+}
+
 TEST(ReplayExportEndToEnd, ASavedReplayBecomesAnH264ClipOfOneLoopAt30FramesPerSecond) {
   test::TempDir data;
   const auto won =
@@ -44,7 +69,10 @@ TEST(ReplayExportEndToEnd, ASavedReplayBecomesAnH264ClipOfOneLoopAt30FramesPerSe
 
   const std::string replay = (data.path() / "Replays" / "kill.ssr").string();
   const auto clipFile = data.path() / "kill.mp4";
-  const auto exported = Slowstrike(data, {"--replay", replay, "--export-replay", clipFile.string()});
+  // The replay of a file starts at frame 1, the clip's first frame; a picture of frame 151 is its 151st.
+  const auto exported =
+      Slowstrike(data, {"--replay", replay, "--export-replay", clipFile.string(), "--screenshot",
+                        (data.path() / "shot.png").string(), "--screenshot-frame", "151"});
   ASSERT_EQ(exported.status, 0) << exported.output;
   const long total = NumberAfter(exported.output, "exporting the replay: frame 30 of ");
   ASSERT_GT(total, 30) << exported.output;
@@ -76,6 +104,18 @@ TEST(ReplayExportEndToEnd, ASavedReplayBecomesAnH264ClipOfOneLoopAt30FramesPerSe
       largestChange = std::max(largestChange, std::abs(signature[i] - clip.frameSignatures.front()[i]));
   }
   EXPECT_GT(largestChange, 20);
+
+  // The clip shows what was rendered, the right way up.
+  const std::string png = data.Read("shot.png");
+  platform::Image shot;
+  ASSERT_TRUE(
+      platform::DecodeImage({reinterpret_cast<const std::uint8_t*>(png.data()), png.size()}, shot, error))
+      << error;
+  ASSERT_GT(frames, 150);
+  const auto& frame = clip.frameSignatures[150];
+  const double upright = MeanDifference(LumaGrid(shot, false), frame);
+  EXPECT_LT(upright, 4.0);
+  EXPECT_LT(upright * 2.0, MeanDifference(LumaGrid(shot, true), frame));
 
   // A clip that cannot be written ends the run with the reason and leaves no file.
   const auto nowhere = data.path() / "no-such-folder" / "kill.mp4";
