@@ -13,6 +13,7 @@ PACKAGES=(
   nlohmann-json3-dev
   libfreetype-dev libfontconfig-dev fonts-noto-cjk
   libstb-dev
+  libavcodec-dev libavformat-dev libswscale-dev libavutil-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
 )
 

@@ -24,9 +24,10 @@ struct AppOptions {
   bool dev = false;
   std::string logFile;
   // Replay files: a name without a folder is taken in the data folder's "Replays/" folder.
-  std::string saveReplay;  // every won level's replay is written here (the last one stays)
-  std::string replay;      // plays this file's replay in place of the game
-  std::string playSound;   // a sound of the sound manager's folder to play once at start-up ("se_kick")
+  std::string saveReplay;    // every won level's replay is written here (the last one stays)
+  std::string replay;        // plays this file's replay in place of the game
+  std::string exportReplay;  // one loop of the replay (the file's, or the won level's) as an MP4 clip
+  std::string playSound;     // a sound of the sound manager's folder to play once at start-up ("se_kick")
 
   // Desktop stand-ins for the phone services.
   std::string country;  // ISO code the ad network reports, e.g. "DE", "CN"

@@ -174,7 +174,7 @@ class Finger {
 
 class Autoplay final : public platform::EngineSystem {
  public:
-  explicit Autoplay(Mode mode) : _mode(mode) {}
+  Autoplay(Mode mode, bool tapNext) : _mode(mode), _tapNext(tapNext) {}
 
   // Looks at the finished frame, then moves the finger for the next one.
   void OnEndOfFrame() override {
@@ -308,7 +308,7 @@ class Autoplay final : public platform::EngineSystem {
   // The replay switches to the camera of each kill; once every kill has been seen, taps next.
   void WatchReplay(const View& view) {
     _finger.Release();
-    if (_replayDone) return;
+    if (_replayDone || !_tapNext) return;
     const double now = platform::Time::unscaledTime();
     if (!_replayStart) {
       _replayStart = now;
@@ -385,6 +385,7 @@ class Autoplay final : public platform::EngineSystem {
   int _kills = 0;
   bool _tapping = false;
   std::optional<double> _replayStart;
+  bool _tapNext = true;
   bool _replayDone = false;
   static constexpr int kNotLooked = -2;
   int _camera = kNotLooked;
@@ -395,8 +396,8 @@ class Autoplay final : public platform::EngineSystem {
 
 }  // namespace
 
-void InstallAutoplay(platform::Application& app, const std::string& mode) {
+void InstallAutoplay(platform::Application& app, const std::string& mode, bool tapNext) {
   const Mode parsed = mode == "idle" ? Mode::Idle : mode == "block" ? Mode::Block : Mode::Win;
-  app.AddSystem<Autoplay>(parsed);
+  app.AddSystem<Autoplay>(parsed, tapNext);
   Say("playing to " + mode);
 }

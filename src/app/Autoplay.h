@@ -13,4 +13,5 @@ class Application;
 //          the replay has shown the kills
 //   idle:  never touches the play zone, so the enemy's attack lands
 //   block: first drives a limb into the target's shield, when it has one, then plays as win
-void InstallAutoplay(platform::Application& app, const std::string& mode);
+// With `tapNext` false the bot watches the replay for as long as it runs (an export ends the run itself).
+void InstallAutoplay(platform::Application& app, const std::string& mode, bool tapNext = true);

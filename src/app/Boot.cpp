@@ -5,6 +5,7 @@
 #include <locale>
 
 #include "app/Autoplay.h"
+#include "app/ReplayExport.h"
 #include "app/ReplayFiles.h"
 #include "app/modules/Modules.h"
 #include "flow/BootScene.h"
@@ -82,8 +83,14 @@ class AttemptLimit final : public platform::EngineSystem {
 
 }  // namespace
 
-int RunGame(const AppOptions& options) {
+int RunGame(const AppOptions& given) {
   using namespace platform;
+  AppOptions options = given;
+  if (!options.exportReplay.empty()) {
+    // A clip is rendered, also headless; a file's replay is played at the clip's 30 frames per second.
+    options.render = true;
+    if (!options.replay.empty()) options.fixedDt = 1.f / 30.f;
+  }
   // Numbers are written and read the same way whatever the user's language.
   std::setlocale(LC_ALL, "C");
   std::locale::global(std::locale::classic());
@@ -117,7 +124,8 @@ int RunGame(const AppOptions& options) {
   app.AddSystem<PreferenceSaver>();
   app.AddSystem<SignalStop>();
   if (options.levels) app.AddSystem<AttemptLimit>(*options.levels);
-  if (!options.autoplay.empty()) InstallAutoplay(app, options.autoplay);
+  // An export ends the run after one loop of the replay: the bot must not tap next before that.
+  if (!options.autoplay.empty()) InstallAutoplay(app, options.autoplay, options.exportReplay.empty());
   if (options.headless) {
     app.AddSystem<ProgressReporter>();
     // On the real clock a headless run keeps a phone's pace; with --fixed-dt it simulates as fast as it can.
@@ -125,6 +133,8 @@ int RunGame(const AppOptions& options) {
   }
 
   if (!options.saveReplay.empty()) InstallReplaySaver(app, ReplayFilePath(options.saveReplay));
+  if (!options.exportReplay.empty()) InstallReplayExporter(app, options.exportReplay);
+  InstallClipOnSave(options);
 
   auto boot = Resources::Load<Template>(options.scene);
   if (!boot) {

@@ -40,7 +40,7 @@ std::string UsageText() {
          "[--autoplay[=win|idle|block]] [--levels N] [--screenshot FILE --screenshot-frame N] [--data-dir "
          "DIR] "
          "[--screen WxH@DPI] [--seed N] [--dev] [--log-file FILE] [--scene PATH] [--save-replay FILE] "
-         "[--replay FILE] [--play-sound NAME] "
+         "[--replay FILE] [--export-replay FILE.mp4] [--play-sound NAME] "
          "[--country CC] "
          "[--consent-applies] "
          "[--offline] "
@@ -85,6 +85,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, AppOptions& o, std::
        }},
       {"--save-replay", text(o.saveReplay)},
       {"--replay", text(o.replay)},
+      {"--export-replay", text(o.exportReplay)},
       {"--play-sound",
        [&](const std::string& v) {
          o.playSound = v;

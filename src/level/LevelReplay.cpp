@@ -155,6 +155,17 @@ bool LevelReplay::Apply(Data& data, const ReplayRecording& recording, std::strin
   return true;
 }
 
+namespace {
+std::function<void(const std::filesystem::path&)>& SavedHandler() {
+  static std::function<void(const std::filesystem::path&)> handler;
+  return handler;
+}
+}  // namespace
+
+void LevelReplay::OnSaved(std::function<void(const std::filesystem::path&)> handler) {
+  SavedHandler() = std::move(handler);
+}
+
 void LevelReplay::SaveToReplays(Data& data) {
   ReplayRecording recording;
   std::string error;
@@ -181,12 +192,13 @@ void LevelReplay::SaveToReplays(Data& data) {
   }
   const UiManager* ui = data.game->ui.get();
   platform::Ref<UiReplay> screen = ui ? ui->replay() : nullptr;
-  platform::FileWriter::Write(std::move(file), std::move(bytes), [name, screen](const std::string& failure) {
+  platform::FileWriter::Write(file, std::move(bytes), [name, file, screen](const std::string& failure) {
     if (!failure.empty()) {
       platform::Log::Error("[LevelReplay] the replay cannot be saved: " + failure);
       return;
     }
     platform::Log::Info("[LevelReplay] the replay is saved to " + name);
     if (screen) screen->ShowSaved();
+    if (SavedHandler()) SavedHandler()(file);
   });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "core/Data.h"
@@ -18,4 +20,7 @@ class LevelReplay {
   // Keeps the replay being played as a new file in the data folder's "Replays/" folder, named after the level
   // and the time, written atomically off the main thread; the replay screen says so once it is on disk.
   static void SaveToReplays(Data& data);
+  // Called on the main thread with the path of each replay file the save button has written (the program
+  // exports a clip of it next to the file).
+  static void OnSaved(std::function<void(const std::filesystem::path&)> handler);
 };
