@@ -103,7 +103,7 @@ std::string FailureOf(const std::string& log) {
   return lastError.empty() ? last : lastError;
 }
 
-Cell Shoot(const Options& options, const std::string& level) {
+Cell Shoot(const Options& options, const std::string& level, std::size_t index) {
   Cell cell{level, nullptr, ""};
   std::random_device random;
   const fs::path folder = fs::temp_directory_path() / ("slowstrike-sheet-" + std::to_string(random()));
@@ -112,6 +112,12 @@ Cell Shoot(const Options& options, const std::string& level) {
     if (!fs::is_directory(options.content / "Levels" / level))
       throw std::runtime_error("no folder Levels/" + level + " in the content");
     const auto aliases = level_sandbox::Build(options.content, {level}, folder);
+    // A player at the level's place in the list, so that the game's level label shows its number.
+    for (const char* run : {"find", "render"}) {
+      fs::create_directories(folder / run / "SaveData/UserData");
+      std::ofstream(folder / run / "SaveData/UserData/user_data.txt")
+          << "{\"level\":" << index << ",\"totalLevel\":" << index << "}\n";
+    }
     const std::vector<std::string> common{
         "/usr/bin/env",   "SLOWSTRIKE_CONTENT=" + level_sandbox::ContentOf(folder).string(),
         options.binary,   "--headless",
@@ -249,7 +255,7 @@ int main(int argc, char** argv) {
   std::vector<std::thread> workers;
   for (int j = 0; j < options.jobs; ++j) {
     workers.emplace_back([&] {
-      for (std::size_t i; (i = next++) < levels.size();) cells[i] = Shoot(options, levels[i]);
+      for (std::size_t i; (i = next++) < levels.size();) cells[i] = Shoot(options, levels[i], i);
     });
   }
   for (std::thread& worker : workers) worker.join();
