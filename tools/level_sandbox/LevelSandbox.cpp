@@ -28,10 +28,18 @@ std::vector<std::string> Build(const fs::path& content, const std::vector<std::s
   for (const auto& entry : fs::directory_iterator(content / "Levels")) {
     if (entry.is_directory()) fs::create_directory_symlink(entry.path(), levelRoot / entry.path().filename());
   }
+  // Aliases that no level folder of the content has already (a sandbox may be built from a sandbox).
+  std::string prefix = "sandbox_";
+  for (std::size_t i = 0; i < levels.size(); ++i) {
+    if (fs::exists(levelRoot / (prefix + std::to_string(i)))) {
+      prefix = "re" + prefix;
+      i = static_cast<std::size_t>(-1);
+    }
+  }
   std::vector<std::string> aliases;
   nlohmann::json names = nlohmann::json::array();
   for (const std::string& level : levels) {
-    aliases.push_back("sandbox_" + std::to_string(aliases.size()));
+    aliases.push_back(prefix + std::to_string(aliases.size()));
     fs::create_directory_symlink(content / "Levels" / level, levelRoot / aliases.back());
     names.push_back(aliases.back());
   }
