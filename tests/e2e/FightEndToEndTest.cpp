@@ -7,24 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include "FightLog.h"
 #include "support/Process.h"
 #include "support/SceneFixture.h"
 
 namespace {
 
-const std::string kAttemptStart = "[GameManager.CoStartLevel] Level:";
-const std::string kAttack = "[Level.Attack] ";
-
-// The pieces of `text` that begin at `marker`, each up to the next one (or the end).
-std::vector<std::string> SplitAt(const std::string& text, const std::string& marker) {
-  std::vector<std::string> pieces;
-  for (auto at = text.find(marker); at != std::string::npos;) {
-    const auto next = text.find(marker, at + 1);
-    pieces.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
-    at = next;
-  }
-  return pieces;
-}
+using test::Count;
+using test::EnemiesOf;
+using test::kAttack;
+using test::kAttemptStart;
+using test::LineEnds;
+using test::SplitAt;
 
 struct Played {
   test::ProcessResult run;
@@ -39,30 +33,6 @@ Played Play(const test::TempDir& data, const std::string& mode, int levels) {
                           std::to_string(levels), "--data-dir", data.path().string(), "--seconds", "900"});
   played.attempts = SplitAt(played.run.output, kAttemptStart);
   return played;
-}
-
-std::size_t Count(const std::string& text, const std::string& what) {
-  std::size_t n = 0;
-  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
-  return n;
-}
-
-// The rest of the line after `prefix`, for every line that has it.
-std::vector<std::string> LineEnds(const std::string& text, const std::string& prefix) {
-  std::vector<std::string> ends;
-  for (auto at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
-    const auto start = at + prefix.size();
-    ends.push_back(text.substr(start, text.find('\n', start) - start));
-  }
-  return ends;
-}
-
-// The number the bot counted when the attempt began ("autoplay: 2 enemies to beat").
-int EnemiesOf(const std::string& attempt) {
-  const auto at = attempt.find(" enemies to beat");
-  if (at == std::string::npos) return -1;
-  const auto start = attempt.rfind(' ', at - 1) + 1;
-  return std::stoi(attempt.substr(start, at - start));
 }
 
 std::string SaveFile(const test::TempDir& data) {
