@@ -5,6 +5,7 @@
 #include "core/ResourcesUtil.h"
 #include "level/EnemyAttackTrail.h"
 #include "level/EnemyWeakPointUi.h"
+#include "level/KilledLook.h"
 #include "platform/animation/Animator.h"
 #include "platform/animation/HumanBodyBones.h"
 #include "platform/camerarig/DollyCart.h"
@@ -24,10 +25,7 @@
 namespace {
 
 constexpr std::string_view kCanvasPath = "Enemies/EnemyCanvas";
-constexpr std::string_view kKilledMaterialPath = "Materials/EnemyKilled";
 constexpr std::string_view kBloodPath = "Effects/Bloods_Red";
-// Skinned meshes with this material keep it when the body is painted as killed.
-constexpr std::string_view kKeptMaterialName = "xbot@black";
 constexpr float kWeakPointRadius = 0.5f;
 constexpr float kWeakPointSpeed = 10.f;
 constexpr float kStrikeSpeed = 8.f;
@@ -173,17 +171,8 @@ void Enemy::ReplayDamage(Data& data, const AttackData& attackData) {
 }
 
 void Enemy::PaintKilled() {
-  auto killed = platform::Resources::Load<platform::Material>(kKilledMaterialPath);
-  if (!killed) {
+  if (!::PaintKilled(*this))
     platform::Log::Error("[Enemy.PaintKilled] no material at \"Materials/EnemyKilled\"");
-    return;
-  }
-  for (auto* skinned : GetComponentsInChildren<platform::SkinnedMeshRenderer>()) {
-    const auto& current = skinned->sharedMaterial();
-    if (current && current->name().find(kKeptMaterialName) != std::string::npos) continue;
-    skinned->SetSharedMaterial(killed);
-  }
-  for (auto* mesh : GetComponentsInChildren<platform::MeshRenderer>()) mesh->SetSharedMaterial(killed);
 }
 
 void Enemy::PlayBlood(const glm::vec3& hitPosition) {

@@ -5,6 +5,7 @@
 
 #include "input/DfButton.h"
 #include "level/Enemy.h"
+#include "level/KilledLook.h"
 #include "level/LevelUtil.h"
 #include "level/PlayerHit.h"
 #include "level/PlayerIkCollider.h"
@@ -324,16 +325,7 @@ platform::Routine Player::CoDamage(Data& data, glm::vec3 hitPosition, glm::vec3 
       Refs(GetComponentsInChildren<platform::Rigidbody>());
   for (const auto& body : bodies) body->SetVelocity(glm::vec3(0.f));
 
-  if (auto killed = platform::Resources::Load<platform::Material>("Materials/EnemyKilled")) {
-    for (auto* skinned : GetComponentsInChildren<platform::SkinnedMeshRenderer>()) {
-      const auto& current = skinned->sharedMaterial();
-      if (!current || current->name().find("xbot@black") == std::string::npos)
-        skinned->SetSharedMaterial(killed);
-    }
-    for (auto* mesh : GetComponentsInChildren<platform::MeshRenderer>()) mesh->SetSharedMaterial(killed);
-  } else {
-    platform::Log::Warning("[Player.CoDamage] no material at Materials/EnemyKilled");
-  }
+  if (!PaintKilled(*this)) platform::Log::Warning("[Player.CoDamage] no material at Materials/EnemyKilled");
   for (auto* joint : GetComponentsInChildren<platform::CharacterJoint>()) {
     joint->SetProjectionAngle(180.f);
     joint->SetEnableProjection(true);
