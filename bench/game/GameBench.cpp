@@ -5,10 +5,15 @@
 // process's peak resident memory.
 //
 //   build/release/bench/game/bench_game [--render] [--levels N] [--autoplay MODE] [--screen WxH]
+//                                       [--worst N] [--slices]
 //
 // The times leave out what the autoplay bot takes at the end of each frame; its allocations count.
 //
-// --levels N stops after N finished level attempts (3 by default: the shipped levels, won in turn).
+// --levels N stops after N finished level attempts (3 by default; 9 plays every level of the list once).
+// --worst N lists the N slowest frames of play: level, phase, how far into the phase, the frame's start on
+//   the monotonic clock (for a profile taken with `perf record -k CLOCK_MONOTONIC`, cut with `perf script
+//   --time`) and where its time went, slice by slice of the frame loop.
+// --slices adds, per phase, the mean time of each slice of the frame loop.
 
 #include <algorithm>
 #include <chrono>
@@ -17,7 +22,10 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "AllocationCounter.h"
+#include "FrameBreakdown.h"
 #include "PlayedGame.h"
 #include "core/Data.h"
 
@@ -27,14 +35,22 @@ struct FrameRecord {
   bench::PlayPhase phase;
   int level;
   int enemies;
+  int intoPhase;  // frames since the phase began (0: its first frame)
+  int frame;
+  int fixedSteps;
+  long preempted;  // involuntary context switches of the frame's thread: the machine's noise, not the game's
   double milliseconds;
+  double startSeconds;  // on the monotonic clock
   bench::AllocationCount allocations;
+  bench::SliceTimes slices;
 };
 
 struct Arguments {
   bench::PlayedGame::Options game;
   int levels = 3;
   int maxFrames = 60 * 60 * 10;
+  int worst = 0;
+  bool slices = false;
 };
 
 bool Parse(int argc, char** argv, Arguments& args) {
@@ -45,6 +61,10 @@ bool Parse(int argc, char** argv, Arguments& args) {
       args.game.render = true;
     } else if (arg == "--levels" && hasValue) {
       args.levels = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--worst" && hasValue) {
+      args.worst = std::max(0, std::atoi(argv[++i]));
+    } else if (arg == "--slices") {
+      args.slices = true;
     } else if (arg == "--autoplay" && hasValue) {
       args.game.autoplay = argv[++i];
     } else if (arg == "--screen" && hasValue &&
@@ -55,6 +75,12 @@ bool Parse(int argc, char** argv, Arguments& args) {
     }
   }
   return true;
+}
+
+long InvoluntarySwitches() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nivcsw;
 }
 
 double Percentile(std::vector<double> values, double fraction) {
@@ -82,6 +108,44 @@ void Report(const char* name, const std::vector<const FrameRecord*>& frames) {
               ours / n, driver / n, bytes / n, allocating);
 }
 
+// The mean of each slice of the frame loop over these frames, the slices under 5 us left out.
+void ReportSlices(const char* name, const std::vector<const FrameRecord*>& frames) {
+  if (frames.empty()) return;
+  std::printf("%-22s", name);
+  for (std::size_t s = 0; s < bench::kFrameSlices; ++s) {
+    double sum = 0;
+    for (const FrameRecord* f : frames) sum += f->slices[s];
+    const double mean = sum / static_cast<double>(frames.size());
+    if (mean >= 0.005) std::printf(" %s %.3f", bench::SliceName(static_cast<bench::FrameSlice>(s)), mean);
+  }
+  std::printf("\n");
+}
+
+void ReportWorst(const std::vector<const FrameRecord*>& played, int count,
+                 const std::vector<std::string>& names) {
+  std::vector<const FrameRecord*> worst = played;
+  const auto n = std::min(worst.size(), static_cast<std::size_t>(count));
+  std::partial_sort(
+      worst.begin(), worst.begin() + static_cast<std::ptrdiff_t>(n), worst.end(),
+      [](const FrameRecord* a, const FrameRecord* b) { return a->milliseconds > b->milliseconds; });
+  std::printf(
+      "\nworst frames: frame, level, phase +frames into it, ms, start s (monotonic), fixed steps, "
+      "slices >= 0.05 ms, allocations ours, times the thread was preempted\n");
+  for (std::size_t i = 0; i < n; ++i) {
+    const FrameRecord& f = *worst[i];
+    std::printf("%6d %-9s %-14s +%-4d %7.3f %14.6f %3d ", f.frame,
+                names[static_cast<std::size_t>(f.level)].c_str(), bench::PhaseName(f.phase), f.intoPhase,
+                f.milliseconds, f.startSeconds, f.fixedSteps);
+    for (std::size_t s = 0; s < bench::kFrameSlices; ++s) {
+      if (f.slices[s] >= 0.05f)
+        std::printf(" %s %.2f", bench::SliceName(static_cast<bench::FrameSlice>(s)), f.slices[s]);
+    }
+    std::printf("  [%llu allocs]", static_cast<unsigned long long>(f.allocations.ours));
+    if (f.preempted > 0) std::printf(" [preempted %ld]", f.preempted);
+    std::printf("\n");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,9 +153,11 @@ int main(int argc, char** argv) {
   if (!Parse(argc, argv, args)) return 2;
   args.game.folderName = "slowstrike-bench-game";
   bench::PlayedGame game(args.game);
+  bench::FrameBreakdown breakdown(game.app());
 
   std::vector<FrameRecord> records;
   records.reserve(static_cast<std::size_t>(args.maxFrames));
+  std::vector<std::string> levelNames{""};
   bench::PhaseTracker tracker;
   const LevelData* current = nullptr;
   int level = 0;
@@ -102,17 +168,28 @@ int main(int argc, char** argv) {
       if (current) ++finished;
       current = playing;
       ++level;
+      levelNames.push_back(playing->name);
     }
     if (finished >= args.levels) break;
     const bench::PlayPhase phase = tracker.Next(playing);
     const int enemies = playing ? static_cast<int>(playing->enemies.size()) : 0;
+    const bool samePhase = !records.empty() && records.back().phase == phase && records.back().level == level;
+    const int intoPhase = samePhase ? records.back().intoPhase + 1 : 0;
     const bench::AllocationCount before = bench::AllocationsByCaller();
+    const long switches = InvoluntarySwitches();
     const auto start = std::chrono::steady_clock::now();
+    breakdown.BeginFrame();
     game.Frame();
+    bench::SliceTimes slices = breakdown.EndFrame();
     const auto end = std::chrono::steady_clock::now();
     const bench::AllocationCount made = bench::AllocationsByCaller() - before;
+    const long preempted = InvoluntarySwitches() - switches;
     const double milliseconds = std::chrono::duration<double, std::milli>(end - start).count();
-    records.push_back({phase, level, enemies, milliseconds - game.botMilliseconds(), made});
+    const double bot = game.botMilliseconds();
+    slices[static_cast<std::size_t>(bench::FrameSlice::Program)] -= static_cast<float>(bot);
+    records.push_back({phase, level, enemies, intoPhase, frame, breakdown.fixedSteps(), preempted,
+                       milliseconds - bot, std::chrono::duration<double>(start.time_since_epoch()).count(),
+                       made, slices});
   }
 
   std::printf("bench_game: %zu frames, %d level attempts finished, %s, autoplay %s\n", records.size(),
@@ -121,33 +198,47 @@ int main(int argc, char** argv) {
               "ours/frm", "driver/frm", "bytes/frm", "alloc'ing");
   // The first seconds of each level load and warm up; steady play is what the phases measure.
   constexpr int kSettleFrames = 30;
-  std::vector<int> framesIntoLevel(records.size(), 0);
-  for (std::size_t i = 1; i < records.size(); ++i)
-    framesIntoLevel[i] = records[i].level == records[i - 1].level ? framesIntoLevel[i - 1] + 1 : 0;
-  for (int p = 0; p < bench::kPlayPhases; ++p) {
-    const auto phase = static_cast<bench::PlayPhase>(p);
-    std::vector<const FrameRecord*> chosen;
-    for (std::size_t i = 0; i < records.size(); ++i) {
-      if (records[i].phase == phase &&
-          (phase == bench::PlayPhase::Other || framesIntoLevel[i] >= kSettleFrames))
-        chosen.push_back(&records[i]);
-    }
-    Report(bench::PhaseName(phase), chosen);
+  std::vector<const FrameRecord*> played;
+  std::vector<const FrameRecord*> between;
+  for (std::size_t i = 0, intoLevel = 0; i < records.size(); ++i) {
+    intoLevel = i > 0 && records[i].level == records[i - 1].level ? intoLevel + 1 : 0;
+    if (records[i].phase == bench::PlayPhase::Other)
+      between.push_back(&records[i]);
+    else if (intoLevel >= kSettleFrames)
+      played.push_back(&records[i]);
   }
-  // The IK moment again, for each level, with its number of enemies.
-  for (int l = 1; l <= level; ++l) {
+  const auto select = [&](auto&& keep) {
     std::vector<const FrameRecord*> chosen;
-    int enemies = 0;
-    for (const FrameRecord& r : records) {
-      if (r.level == l && r.phase == bench::PlayPhase::IkMoment) {
-        chosen.push_back(&r);
-        enemies = r.enemies;
-      }
+    for (const FrameRecord* r : played) {
+      if (keep(*r)) chosen.push_back(r);
     }
-    const std::string name = "IK, level " + std::to_string(l) + " (" + std::to_string(enemies) + " en.)";
-    Report(name.c_str(), chosen);
+    return chosen;
+  };
+  const auto inPhase = [&](bench::PlayPhase phase) {
+    return select([phase](const FrameRecord& r) { return r.phase == phase; });
+  };
+  Report(bench::PhaseName(bench::PlayPhase::Other), between);
+  for (int p = 1; p < bench::kPlayPhases; ++p)
+    Report(bench::PhaseName(static_cast<bench::PlayPhase>(p)), inPhase(static_cast<bench::PlayPhase>(p)));
+  // The IK moment and the ragdoll again, for each level attempt, with its number of enemies.
+  for (int l = 1; l <= level; ++l) {
+    for (const bench::PlayPhase phase : {bench::PlayPhase::IkMoment, bench::PlayPhase::Ragdoll}) {
+      const auto chosen = select([&](const FrameRecord& r) { return r.level == l && r.phase == phase; });
+      if (chosen.empty()) continue;
+      const std::string name = std::string(phase == bench::PlayPhase::IkMoment ? "IK " : "ragdoll ") +
+                               levelNames[static_cast<std::size_t>(l)] + " (" +
+                               std::to_string(chosen.front()->enemies) + ")";
+      Report(name.c_str(), chosen);
+    }
   }
   std::printf("peak resident memory: %.1f MiB\n",
               static_cast<double>(bench::PeakResidentBytes()) / (1024.0 * 1024.0));
+  if (args.slices) {
+    std::printf("\nmean ms per slice of the frame loop\n");
+    for (int p = 1; p < bench::kPlayPhases; ++p)
+      ReportSlices(bench::PhaseName(static_cast<bench::PlayPhase>(p)),
+                   inPhase(static_cast<bench::PlayPhase>(p)));
+  }
+  if (args.worst > 0) ReportWorst(played, args.worst, levelNames);
   return 0;
 }
