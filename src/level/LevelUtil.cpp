@@ -39,8 +39,26 @@ namespace {
 
 // Room for the sequences that run side by side in one level, so starting one rarely moves the list.
 constexpr std::size_t kSequenceCapacity = 16;
+// What a hit, a kill and an IK moment first need mid-play; parsed from JSON in that frame, each cost a
+// frame spike of several milliseconds. They stay cached for the levels after.
+constexpr std::string_view kPlayAssets[] = {"Effects/Bloods_Red", "Effects/SparksHit",
+                                            "Materials/EnemyKilled", "Players/PlayerIkTransformTrail"};
+constexpr const char* kPlaySounds[] = {"se_kick"};
 constexpr float kDragPointSpacing = 0.1f;       // world units between accepted drag points
 constexpr float kDragVibrationSpacing = 0.04f;  // share of the screen width between drag vibrations
+
+void PreloadPlayAssets(const Data& data) {
+  for (std::string_view path : kPlayAssets) {
+    if (!ResourcesUtil::Preload(path))
+      platform::Log::Warning("[LevelUtil.StartLevel] nothing to preload at \"" + std::string(path) + "\"");
+  }
+  // Clips load on the loading thread; asking now has them decoded by the first hit.
+  auto* system = data.game->system.get();
+  Vorlan::SoundManager* sound = system ? system->soundManager.get() : nullptr;
+  if (Vorlan::ClipManager* clips = sound ? sound->clipManager() : nullptr) {
+    for (const char* name : kPlaySounds) clips->Load(name);
+  }
+}
 
 void SetChildActive(const Data& data, const char* name, bool active) {
   if (platform::GameObject* child = LevelUtil::FindRootChild(data, name)) child->SetActive(active);
@@ -61,6 +79,7 @@ void LevelUtil::StartLevel(Data& data, float timeScale) {
   Level* root = level.root.get();
   if (!root) return;
   level.coroutines.reserve(kSequenceCapacity);
+  PreloadPlayAssets(data);
 
   // Every marker of the level's timeline is an IK moment.
   level.playableDirector = root->GetComponent<platform::PlayableDirector>();

@@ -26,6 +26,15 @@ class FighterTest : public FightTest {
   }
 };
 
+TEST_F(FightTest, StartLevelLoadsWhatTheFirstHitAndKillNeedIntoTheCache) {
+  const char* const paths[] = {"Effects/Bloods_Red", "Effects/SparksHit", "Materials/EnemyKilled",
+                               "Players/PlayerIkTransformTrail"};
+  for (const char* path : paths) platform::Resources::Unload(path);
+  Build(1);
+  LevelUtil::StartLevel(*data, 1.f);
+  for (const char* path : paths) EXPECT_TRUE(platform::Resources::IsLoaded(path)) << path;
+}
+
 TEST_F(FighterTest, StartLevelWiresTheSolverAndMakesEveryColliderASensor) {
   FullBodyBipedIK& ik = *player->ik();
   EXPECT_EQ(ik.bodyEffector().target.get(), Target(PlayerIkType::Body)->transform());
