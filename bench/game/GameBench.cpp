@@ -9,6 +9,8 @@
 //
 // The times leave out what the autoplay bot takes at the end of each frame; its allocations count.
 //
+// A frame that ends a level and builds the next counts as between levels, whatever the phase before it.
+//
 // --levels N stops after N finished level attempts (3 by default; 9 plays every level of the list once).
 // --worst N lists the N slowest frames of play: level, phase, how far into the phase, the frame's start on
 //   the monotonic clock (for a profile taken with `perf record -k CLOCK_MONOTONIC`, cut with `perf script
@@ -93,19 +95,23 @@ double Percentile(std::vector<double> values, double fraction) {
 void Report(const char* name, const std::vector<const FrameRecord*>& frames) {
   if (frames.empty()) return;
   std::vector<double> times;
+  std::vector<double> unpreempted;
   double ours = 0, driver = 0, bytes = 0;
   int allocating = 0;
   for (const FrameRecord* f : frames) {
     times.push_back(f->milliseconds);
+    if (f->preempted == 0) unpreempted.push_back(f->milliseconds);
     ours += static_cast<double>(f->allocations.ours);
     driver += static_cast<double>(f->allocations.driver);
     bytes += static_cast<double>(f->allocations.bytes);
     allocating += f->allocations.ours > 0;
   }
   const auto n = static_cast<double>(frames.size());
-  std::printf("%-22s %6zu %9.3f %9.3f %9.3f %10.2f %10.2f %10.0f %8d\n", name, frames.size(),
+  const double unpreemptedMax =
+      unpreempted.empty() ? 0.0 : *std::max_element(unpreempted.begin(), unpreempted.end());
+  std::printf("%-22s %6zu %9.3f %9.3f %9.3f %9.3f %9.3f %10.2f %10.2f %10.0f %8d\n", name, frames.size(),
               Percentile(times, 0.5), Percentile(times, 0.99), *std::max_element(times.begin(), times.end()),
-              ours / n, driver / n, bytes / n, allocating);
+              Percentile(unpreempted, 0.99), unpreemptedMax, ours / n, driver / n, bytes / n, allocating);
 }
 
 // The mean of each slice of the frame loop over these frames, the slices under 5 us left out.
@@ -171,7 +177,7 @@ int main(int argc, char** argv) {
       levelNames.push_back(playing->name);
     }
     if (finished >= args.levels) break;
-    const bench::PlayPhase phase = tracker.Next(playing);
+    bench::PlayPhase phase = tracker.Next(playing);
     const int enemies = playing ? static_cast<int>(playing->enemies.size()) : 0;
     const bool samePhase = !records.empty() && records.back().phase == phase && records.back().level == level;
     const int intoPhase = samePhase ? records.back().intoPhase + 1 : 0;
@@ -185,6 +191,8 @@ int main(int argc, char** argv) {
     const bench::AllocationCount made = bench::AllocationsByCaller() - before;
     const long preempted = InvoluntarySwitches() - switches;
     const double milliseconds = std::chrono::duration<double, std::milli>(end - start).count();
+    // The frame that ends a level and builds the next belongs to neither.
+    if (game.level() != playing) phase = bench::PlayPhase::Other;
     const double bot = game.botMilliseconds();
     slices[static_cast<std::size_t>(bench::FrameSlice::Program)] -= static_cast<float>(bot);
     records.push_back({phase, level, enemies, intoPhase, frame, breakdown.fixedSteps(), preempted,
@@ -194,8 +202,9 @@ int main(int argc, char** argv) {
 
   std::printf("bench_game: %zu frames, %d level attempts finished, %s, autoplay %s\n", records.size(),
               finished, args.game.render ? "rendered offscreen" : "not rendered", args.game.autoplay.c_str());
-  std::printf("%-22s %6s %9s %9s %9s %10s %10s %10s %8s\n", "phase", "frames", "p50 ms", "p99 ms", "max ms",
-              "ours/frm", "driver/frm", "bytes/frm", "alloc'ing");
+  // "np": the frames the kernel did not preempt, the game's own spikes without the machine's.
+  std::printf("%-22s %6s %9s %9s %9s %9s %9s %10s %10s %10s %8s\n", "phase", "frames", "p50 ms", "p99 ms",
+              "max ms", "p99 np", "max np", "ours/frm", "driver/frm", "bytes/frm", "alloc'ing");
   // The first seconds of each level load and warm up; steady play is what the phases measure.
   constexpr int kSettleFrames = 30;
   std::vector<const FrameRecord*> played;
