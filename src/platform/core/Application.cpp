@@ -54,6 +54,12 @@ void Application::Frame() {
   Time::BeginFrame(NextUnscaledDelta());
 
   // 3. Fixed steps while the game-time accumulator holds one: FixedUpdate hooks, then physics.
+  //    When the step has changed since the last frame (the game slows it with the time scale), what is
+  //    gathered keeps its share of a step rather than its game time: the time gathered under a 0.02 s step
+  //    is hundreds of steps of a slow-motion one, all in one frame.
+  if (_accumulatedStep > 0.0 && Time::fixedDeltaTime() != _accumulatedStep)
+    _fixedAccumulator *= Time::fixedDeltaTime() / _accumulatedStep;
+  _accumulatedStep = Time::fixedDeltaTime();
   _fixedAccumulator += Time::deltaTime();
   int steps = 0;
   // A step is due when the accumulator holds it up to float rounding: five frames of 0.025 s make 0.125 s,

@@ -113,6 +113,7 @@ class Application {
   std::optional<float> _fixedFrameDelta;
   std::optional<std::chrono::steady_clock::time_point> _lastFrame;
   double _fixedAccumulator = 0.0;
+  double _accumulatedStep = 0.0;  // the fixed step the accumulator was filled under
   int _targetFrameRate = 0;
   bool _quit = false;
   bool _paused = false;

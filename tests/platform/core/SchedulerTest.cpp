@@ -81,4 +81,31 @@ TEST_F(SchedulerTest, TimeScaleLimitsAndFixedSteps) {
   EXPECT_EQ(Time::frameCount(), 3);
 }
 
+// The game slows the fixed step with the time scale. The time gathered under the old step carries over as
+// the same share of a step: as game time it would be hundreds of slow-motion steps in one frame.
+TEST_F(SchedulerTest, AChangedFixedStepKeepsTheShareOfAStepAlreadyGathered) {
+  struct FixedCounter : Component {
+    int steps = 0;
+    void FixedUpdate() override { ++steps; }
+  };
+  app->SetFixedFrameDelta(1.f / 60.f);
+  auto* counter = GameObject::Create("f")->AddComponent<FixedCounter>();
+  Time::SetFixedDeltaTime(0.02f);
+  Frames(1);  // 5/6 of a step gathered
+  ASSERT_EQ(counter->steps, 0);
+
+  constexpr float kSlow = 1.f / 1000.f;
+  Time::SetTimeScale(kSlow);
+  Time::SetFixedDeltaTime(0.02f * kSlow);
+  Frames(1);  // 5/6 carried over and 5/6 more
+  EXPECT_EQ(counter->steps, 1);
+  Frames(59);  // a second of slow motion: 61 frames of 5/6 of a step each
+  EXPECT_EQ(counter->steps, 50);
+
+  Time::SetTimeScale(1.f);
+  Time::SetFixedDeltaTime(0.02f);
+  Frames(1);  // back at speed, the gathered 5/6 and another 5/6 of a step
+  EXPECT_EQ(counter->steps, 51);
+}
+
 }  // namespace
