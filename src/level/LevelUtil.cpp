@@ -58,6 +58,11 @@ void PreloadPlayAssets(const Data& data) {
   if (Vorlan::ClipManager* clips = sound ? sound->clipManager() : nullptr) {
     for (const char* name : kPlaySounds) clips->Load(name);
   }
+  // The vibrator's device opens on first use (a scan of the game controllers); asking now puts that in the
+  // level's loading frame rather than in the frame of the first hit.
+  if (Vorlan::HyperCasual::IVibrator* vibrator = LevelUtil::Vibrator(data);
+      vibrator && vibrator->VibrationEnabled())
+    vibrator->HasVibrator();
 }
 
 void SetChildActive(const Data& data, const char* name, bool active) {
