@@ -8,6 +8,7 @@
 #include "flow/GameManager.h"
 #include "level/Level.h"
 #include "platform/core/Log.h"
+#include "platform/io/FileWriter.h"
 #include "platform/io/PersistentData.h"
 #include "platform/resources/Resources.h"
 #include "platform/resources/Template.h"
@@ -39,6 +40,7 @@ PlayedGame::PlayedGame(const Options& options)
 }
 
 PlayedGame::~PlayedGame() {
+  platform::FileWriter::Flush();  // the saves still queued, before their folder goes
   std::error_code ignored;
   std::filesystem::remove_all(_folder, ignored);
 }

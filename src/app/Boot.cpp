@@ -13,9 +13,11 @@
 #include "level/Level.h"
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
+#include "platform/core/MainThread.h"
 #include "platform/core/Random.h"
 #include "platform/core/StopSignals.h"
 #include "platform/core/Time.h"
+#include "platform/io/FileWriter.h"
 #include "platform/io/PersistentData.h"
 #include "platform/io/PreferenceStore.h"
 #include "platform/render/RenderSystem.h"
@@ -171,5 +173,8 @@ int RunGame(const AppOptions& given) {
     }
   }
   PreferenceStore::SaveIfChanged();
+  // Saves run on the file writer's thread: on disk before the program ends, and a failure logged.
+  FileWriter::Flush();
+  MainThread::Drain();
   return status;
 }

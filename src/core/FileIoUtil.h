@@ -24,6 +24,11 @@ class FileIoUtil {
   // Writes `text` and one line break, replacing the file atomically (the old content survives a crash in the
   // middle of the write); missing folders are created. File-system errors are thrown to the caller.
   static void Save(std::string_view path, std::string_view text);
+  // The same write on the file writer's thread, in the order asked, for saves during play: a synced write
+  // takes milliseconds (more on a phone's flash), more than a frame can spare. A file-system error is
+  // logged; a path that leaves the data folder is thrown. Every call here that touches the file waits for
+  // the queued saves first.
+  static void SaveInBackground(std::string_view path, std::string_view text);
   // The whole text; nothing (and an error in the log) when the file does not exist.
   static std::optional<std::string> Load(std::string_view path);
   static void Delete(std::string_view path);
@@ -31,6 +36,10 @@ class FileIoUtil {
   template <JsonRecord T>
   static void Save(std::string_view path, const T& data) {
     Save(path, nlohmann::ordered_json(data.ToJson()).dump());
+  }
+  template <JsonRecord T>
+  static void SaveInBackground(std::string_view path, const T& data) {
+    SaveInBackground(path, nlohmann::ordered_json(data.ToJson()).dump());
   }
   // Nothing, silently, when the file does not exist; nothing, with the error in the log, when it cannot be
   // read or parsed. An unreadable file is also copied aside ("<file>.bad", earlier ones numbered) before

@@ -81,11 +81,12 @@ void UserData::OnLoad() {
   }
   platform::Log::Info("[UserData.Load] Test: " + test);
   testWhite = test.find("TestWhite") != std::string::npos;
-  Save();
+  // Written at once: a data folder that cannot take the save stops the start with the reason.
+  FileIoUtil::Save(_path, *this);
 }
 
 void UserData::Save() const {
-  FileIoUtil::Save(_path, *this);
+  FileIoUtil::SaveInBackground(_path, *this);
 }
 
 void UserData::Delete() const {

@@ -25,6 +25,7 @@ struct UserData {
 
   // Reads the save file (or starts a new record), completes it and writes it back.
   static UserData Load();
+  // On the file writer's thread (saves come during play); a failure is logged.
   void Save() const;
   void Delete() const;
   void OnLoad();

@@ -4,7 +4,9 @@
 
 #include "core/Data.h"
 #include "core/FileIoUtil.h"
+#include "platform/core/MainThread.h"
 #include "platform/core/Random.h"
+#include "platform/io/FileWriter.h"
 #include "platform/io/PersistentData.h"
 #include "support/SceneFixture.h"
 
@@ -90,6 +92,29 @@ TEST_F(SaveDataTest, AnInterruptedSaveLeavesALoadableFile) {
   dir.Write("SaveData/UserData/.user_data.txt.tmp123", "{\"level\":");
   EXPECT_EQ(UserData::Load().level, 3);
   EXPECT_FALSE(log.Contains("error"));
+}
+
+// Saves are written on the file writer's thread; whatever reads or removes the file right after sees the
+// last save, never an older file or one a late write brings back.
+TEST_F(SaveDataTest, ASaveIsSeenByTheNextLoadAndGoneAfterADelete) {
+  for (int level : {1, 2, 3}) {
+    UserData user;
+    user.level = level;
+    user.Save();
+    EXPECT_EQ(FileIoUtil::Load<UserData>(kFile)->level, level);
+  }
+  UserData{}.Save();
+  FileIoUtil::Delete(kFile);
+  platform::FileWriter::Flush();
+  EXPECT_FALSE(FileIoUtil::Exists(kFile)) << "a queued save must not bring the file back";
+}
+
+TEST_F(SaveDataTest, ASaveDuringPlayThatCannotBeWrittenIsLoggedNotThrown) {
+  std::filesystem::create_directories(dir.path() / kFile / "in-the-way");
+  EXPECT_NO_THROW(UserData{}.Save());
+  platform::FileWriter::Flush();
+  platform::MainThread::Drain();
+  EXPECT_TRUE(log.HasError("FileIoUtil.SaveInBackground"));
 }
 
 TEST_F(SaveDataTest, MissingTextFileIsLoggedWithItsFullPath) {

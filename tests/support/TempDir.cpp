@@ -2,6 +2,7 @@
 #include <random>
 #include <sstream>
 
+#include "platform/io/FileWriter.h"
 #include "support/SceneFixture.h"
 
 namespace test {
@@ -13,12 +14,16 @@ TempDir::TempDir() {
   std::filesystem::create_directories(_path);
 }
 
+// The game saves on the file writer's thread: a test reads, writes and removes files only once what it
+// queued is on disk.
 TempDir::~TempDir() {
+  platform::FileWriter::Flush();
   std::error_code ec;
   std::filesystem::remove_all(_path, ec);
 }
 
 void TempDir::Write(const std::string& relative, const std::string& text) const {
+  platform::FileWriter::Flush();
   const auto file = _path / relative;
   std::filesystem::create_directories(file.parent_path());
   std::ofstream out(file, std::ios::binary);
@@ -26,6 +31,7 @@ void TempDir::Write(const std::string& relative, const std::string& text) const 
 }
 
 std::string TempDir::Read(const std::string& relative) const {
+  platform::FileWriter::Flush();
   std::ifstream in(_path / relative, std::ios::binary);
   std::stringstream s;
   s << in.rdbuf();

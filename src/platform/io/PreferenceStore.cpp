@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/Log.h"
+#include "platform/io/FileWriter.h"
 #include "platform/io/PersistentData.h"
 
 namespace platform {
@@ -32,6 +33,7 @@ void EnsureLoaded(Store& st) {
   st.loaded = true;
   st.values.clear();
   const auto file = PersistentData::path() / kFile;
+  FileWriter::Flush();  // a save still queued is the file's newest content
   try {
     auto text = AtomicFile::Read(file);
     if (!text) return;
@@ -127,7 +129,15 @@ void PreferenceStore::Save() {
   EnsureLoaded(st);
   nlohmann::json json = nlohmann::json::object();
   for (const auto& [k, v] : st.values) json[k] = v;
-  AtomicFile::Write(PersistentData::path() / kFile, json.dump(2) + "\n");
+  // On the writer's thread, as the synced write takes milliseconds; a failed one leaves the store changed,
+  // so the next end-of-frame save tries again.
+  FileWriter::Write(PersistentData::path() / kFile, json.dump(2) + "\n", [](const std::string& error) {
+    if (error.empty()) return;
+    Log::Error("PreferenceStore: cannot save: " + error);
+    auto& store = State();
+    std::lock_guard relock(store.mutex);
+    store.dirty = true;
+  });
   st.dirty = false;
 }
 

@@ -7,8 +7,9 @@
 namespace platform {
 
 // A persistent string key-value store in the data folder ("preferences.json"), read on first use. Changes are
-// kept in memory and written atomically by Save; the Application saves at the end of any frame that changed
-// something, so nothing set is lost to a crash a frame later. An unreadable file is logged, moved aside to
+// kept in memory and written atomically by Save, on the file writer's thread (a failure is logged and the
+// next save tries again); the Application saves at the end of any frame that changed something, so nothing
+// set is lost to a crash a frame later. An unreadable file is logged, moved aside to
 // "preferences.json.bad" (never silently destroyed; a few earlier ones are kept numbered) and the store
 // starts empty.
 class PreferenceStore {

@@ -95,6 +95,23 @@ TEST_F(PersistenceTest, PreferencesPersistAndACorruptFileIsKeptAside) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "preferences.json.bad.5"));
 }
 
+// Saving runs on the writer's thread; one that fails is logged on the main thread and leaves the store
+// changed, so the next end-of-frame save writes it.
+TEST_F(PersistenceTest, AFailedPreferenceSaveIsLoggedAndTriedAgain) {
+  PreferenceStore::SetString("k", "v");
+  std::filesystem::create_directories(dir.path() / "preferences.json" / "in-the-way");
+  test::LogCapture log;
+  PreferenceStore::Save();
+  FileWriter::Flush();
+  MainThread::Drain();
+  EXPECT_TRUE(log.HasError("PreferenceStore: cannot save"));
+
+  std::filesystem::remove_all(dir.path() / "preferences.json");
+  PreferenceStore::SaveIfChanged();
+  PreferenceStore::Reload();
+  EXPECT_EQ(PreferenceStore::GetString("k"), "v");
+}
+
 TEST_F(PersistenceTest, FileWriterWritesInOrderAndReportsOnTheMainThread) {
   std::vector<std::string> done;
   const auto file = dir.path() / "a" / "b.txt";

@@ -38,12 +38,15 @@ class DataFolder {
   DataFolder& operator=(const DataFolder&) = delete;
 
   const std::filesystem::path& path() const { return _path; }
+  // Both wait for the writes queued on the file writer's thread (the game's saves) first.
   void Write(const std::string& relative, const std::string& text) const {
+    platform::FileWriter::Flush();
     const auto file = _path / relative;
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << text;
   }
   std::string Read(const std::string& relative) const {
+    platform::FileWriter::Flush();
     std::ifstream in(_path / relative, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
