@@ -1,106 +1,61 @@
 #include "FrameBreakdown.h"
 
+#include <utility>
+
 namespace bench {
 
 using platform::SystemOrder;
 
+namespace {
+
+constexpr const char* kSliceNames[kFrameSlices] = {
+    "Window",     "Input",      "Ui",        "FixedUpdate", "Physics", "Update", "Timeline", "Animator",
+    "FullBodyIk", "LateUpdate", "CameraRig", "Render",      "Audio",   "Sdk",    "Program",  "EndOfFrame",
+};
+
+// One marker a system order, and the slice its systems' time goes to.
+constexpr std::pair<SystemOrder, FrameSlice> kMarkers[] = {
+    {SystemOrder::Window, FrameSlice::Window},
+    {SystemOrder::Input, FrameSlice::Input},
+    {SystemOrder::Ui, FrameSlice::Ui},
+    {SystemOrder::Physics, FrameSlice::Physics},
+    {SystemOrder::Timeline, FrameSlice::Timeline},
+    {SystemOrder::Animator, FrameSlice::Animator},
+    {SystemOrder::FullBodyIk, FrameSlice::FullBodyIk},
+    {SystemOrder::CameraRig, FrameSlice::CameraRig},
+    {SystemOrder::Render, FrameSlice::Render},
+    {SystemOrder::Audio, FrameSlice::Audio},
+    {SystemOrder::Sdk, FrameSlice::Sdk},
+    {SystemOrder::Program, FrameSlice::Program},
+};
+
+}  // namespace
+
 const char* SliceName(FrameSlice slice) {
-  switch (slice) {
-    case FrameSlice::Window:
-      return "Window";
-    case FrameSlice::Input:
-      return "Input";
-    case FrameSlice::Ui:
-      return "Ui";
-    case FrameSlice::FixedUpdate:
-      return "FixedUpdate";
-    case FrameSlice::Physics:
-      return "Physics";
-    case FrameSlice::Update:
-      return "Update";
-    case FrameSlice::Timeline:
-      return "Timeline";
-    case FrameSlice::Animator:
-      return "Animator";
-    case FrameSlice::FullBodyIk:
-      return "FullBodyIk";
-    case FrameSlice::LateUpdate:
-      return "LateUpdate";
-    case FrameSlice::CameraRig:
-      return "CameraRig";
-    case FrameSlice::Render:
-      return "Render";
-    case FrameSlice::Audio:
-      return "Audio";
-    case FrameSlice::Sdk:
-      return "Sdk";
-    case FrameSlice::Program:
-      return "Program";
-    case FrameSlice::EndOfFrame:
-      return "EndOfFrame";
-  }
-  return "?";
+  return kSliceNames[static_cast<std::size_t>(slice)];
 }
 
 class FrameBreakdown::Marker final : public platform::EngineSystem {
  public:
-  Marker(FrameBreakdown& owner, SystemOrder order) : _owner(owner), _order(order) {}
+  Marker(FrameBreakdown& owner, SystemOrder order, FrameSlice slice)
+      : _owner(owner), _order(order), _slice(slice) {}
   SystemOrder order() const override { return _order; }
-  void OnFrameStart() override { _owner.Note(_order, Hook::FrameStart); }
-  void OnFixedStep() override { _owner.Note(_order, Hook::FixedStep); }
-  void OnAnimate() override { _owner.Note(_order, Hook::Animate); }
-  void OnSolveIk() override { _owner.Note(_order, Hook::SolveIk); }
-  void OnAfterLateUpdate() override { _owner.Note(_order, Hook::AfterLateUpdate); }
-  void OnRender() override { _owner.Note(_order, Hook::Render); }
-  void OnEndOfFrame() override { _owner.Note(_order, Hook::EndOfFrame); }
+  void OnFrameStart() override { _owner.Note(_slice, Hook::FrameStart); }
+  void OnFixedStep() override { _owner.Note(_slice, Hook::FixedStep); }
+  void OnAnimate() override { _owner.Note(_slice, Hook::Animate); }
+  void OnSolveIk() override { _owner.Note(_slice, Hook::SolveIk); }
+  void OnAfterLateUpdate() override { _owner.Note(_slice, Hook::AfterLateUpdate); }
+  void OnRender() override { _owner.Note(_slice, Hook::Render); }
+  void OnEndOfFrame() override { _owner.Note(_slice, Hook::EndOfFrame); }
 
  private:
   FrameBreakdown& _owner;
   SystemOrder _order;
+  FrameSlice _slice;
 };
-
-namespace {
-
-constexpr SystemOrder kOrders[] = {
-    SystemOrder::Window,   SystemOrder::Input,    SystemOrder::Ui,         SystemOrder::Physics,
-    SystemOrder::Timeline, SystemOrder::Animator, SystemOrder::FullBodyIk, SystemOrder::CameraRig,
-    SystemOrder::Render,   SystemOrder::Audio,    SystemOrder::Sdk,        SystemOrder::Program,
-};
-
-FrameSlice SliceOf(SystemOrder order) {
-  switch (order) {
-    case SystemOrder::Window:
-      return FrameSlice::Window;
-    case SystemOrder::Input:
-      return FrameSlice::Input;
-    case SystemOrder::Ui:
-      return FrameSlice::Ui;
-    case SystemOrder::Physics:
-      return FrameSlice::Physics;
-    case SystemOrder::Timeline:
-      return FrameSlice::Timeline;
-    case SystemOrder::Animator:
-      return FrameSlice::Animator;
-    case SystemOrder::FullBodyIk:
-      return FrameSlice::FullBodyIk;
-    case SystemOrder::CameraRig:
-      return FrameSlice::CameraRig;
-    case SystemOrder::Render:
-      return FrameSlice::Render;
-    case SystemOrder::Audio:
-      return FrameSlice::Audio;
-    case SystemOrder::Sdk:
-      return FrameSlice::Sdk;
-    case SystemOrder::Program:
-      return FrameSlice::Program;
-  }
-  return FrameSlice::Program;
-}
-
-}  // namespace
 
 FrameBreakdown::FrameBreakdown(platform::Application& app) {
-  for (SystemOrder order : kOrders) app.AddSystem<Marker>(*this, order);
+  for (const auto& [order, slice] : kMarkers) app.AddSystem<Marker>(*this, order, slice);
 }
 
 void FrameBreakdown::BeginFrame() {
@@ -114,9 +69,9 @@ const SliceTimes& FrameBreakdown::EndFrame() {
   return _times;
 }
 
-void FrameBreakdown::Note(SystemOrder order, Hook hook) {
-  if (order != SystemOrder::Window) {
-    Charge(SliceOf(order));
+void FrameBreakdown::Note(FrameSlice slice, Hook hook) {
+  if (slice != FrameSlice::Window) {
+    Charge(slice);
     return;
   }
   // The first marker of a phase also takes the scene's work that ran since the phase before.

@@ -63,7 +63,7 @@ class FrameBreakdown {
   };
   class Marker;
 
-  void Note(platform::SystemOrder order, Hook hook);
+  void Note(FrameSlice slice, Hook hook);
   void Charge(FrameSlice slice);
 
   Clock::time_point _last{};
