@@ -8,7 +8,8 @@
 //
 // Each frame ends with glFinish, so "Time" is the whole frame, device work included; "CPU" is the main
 // thread's own time (a software renderer rasterises on worker threads). Heap allocations are counted by the
-// bench support's operator new. SLOWSTRIKE_BENCH_SHOT=file.png writes a picture of the scene.
+// bench support's allocator hooks, every thread's, and apart the share called from our code.
+// SLOWSTRIKE_BENCH_SHOT=file.png writes a picture of the scene.
 
 #include <GLES3/gl3.h>
 
@@ -106,13 +107,17 @@ void RunFrames(benchmark::State& state, glm::ivec2 size, std::int32_t shadowMap,
     if (const char* shot = std::getenv("SLOWSTRIKE_BENCH_SHOT")) render.RequestScreenshot(shot, 2);
     for (int i = 0; i < 3; ++i) app.Frame();  // shaders, uploads
     glFinish();
-    const auto before = bench::Allocations();
+    const bench::AllocationCount before = bench::AllocationsByCaller();
     for (auto _ : state) {
       app.Frame();
       glFinish();
     }
-    state.counters["allocs/frame"] = benchmark::Counter(static_cast<double>(bench::Allocations() - before) /
-                                                        static_cast<double>(state.iterations()));
+    const bench::AllocationCount made = bench::AllocationsByCaller() - before;
+    const auto perFrame = [&](std::uint64_t count) {
+      return benchmark::Counter(static_cast<double>(count) / static_cast<double>(state.iterations()));
+    };
+    state.counters["allocs/frame"] = perFrame(made.total());
+    state.counters["ours/frame"] = perFrame(made.ours);
     state.counters["draws"] = render.stats().drawCalls;
     state.counters["casters"] = render.stats().shadowCasters;
     state.counters["shadowmap"] = render.stats().shadowMapSize;
