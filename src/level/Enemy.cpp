@@ -158,6 +158,8 @@ void Enemy::ManualLateUpdate(Data& data) {
 
 void Enemy::Replay(Data& /*data*/) {
   for (auto* animation : GetComponentsInChildren<platform::Animator>()) animation->SetEnabled(false);
+  // The recorded poses push the parts through the ground; those are not landings.
+  for (auto* impact : GetComponentsInChildren<RagdollImpact>()) impact->SetEnabled(false);
   for (const auto& recorder : _recorders) {
     if (TransformRecorder* r = recorder.get()) r->Play();
   }

@@ -14,11 +14,14 @@ std::int32_t RagdollImpact::s_budgetFrame = -1;
 int RagdollImpact::s_playedThisFrame = 0;
 
 void RagdollImpact::AttachTo(platform::Component& owner, Vorlan::SoundManager* sound) {
+  RagdollImpact* first = nullptr;
   for (platform::Rigidbody* body : owner.GetComponentsInChildren<platform::Rigidbody>()) {
     platform::GameObject* part = body->gameObject();
     RagdollImpact* listener = part->GetComponent<RagdollImpact>();
     if (!listener) listener = part->AddComponent<RagdollImpact>();
+    if (!first) first = listener;
     listener->_sound = sound;
+    listener->_ragdoll = first;
   }
 }
 
@@ -35,15 +38,20 @@ void RagdollImpact::OnCollisionEnter(const platform::Collision& collision) {
   // impulse over the mass; the relative velocity after the step is only what is left of the bounce.
   const float speed = glm::length(collision.impulse) / body->mass();
   if (speed < kMinSpeed) return;
+  RagdollImpact* ragdoll = _ragdoll ? _ragdoll.get() : this;
+  // A limb folding onto its own body is not a landing.
+  const platform::GameObject* otherPart = collision.rigidbody ? collision.rigidbody->gameObject() : nullptr;
+  const RagdollImpact* other = otherPart ? otherPart->GetComponent<RagdollImpact>() : nullptr;
+  if (other && other->_ragdoll.get() == ragdoll) return;
   const double now = platform::Time::unscaledTime();
-  if (now - _lastPlayTime < kBodyInterval) return;
+  if (now - ragdoll->_lastPlayTime < kBodyInterval) return;
   if (platform::Time::frameCount() != s_budgetFrame) {
     s_budgetFrame = platform::Time::frameCount();
     s_playedThisFrame = 0;
   }
   if (s_playedThisFrame >= kMaxPerFrame) return;
   ++s_playedThisFrame;
-  _lastPlayTime = now;
+  ragdoll->_lastPlayTime = now;
   // Parts of one body land together: none cuts another short.
   sound->PlaySe(kSoundName, VolumeDb(speed), false, false, 1.f, 0.f);
 }

@@ -51,8 +51,8 @@ class RagdollImpactTest : public PhysicsSceneTest {
 
   // A part of the ragdoll, its bottom a little above the ground, thrown down at `speed` without gravity so
   // that it lands at that speed.
-  Rigidbody* AddPart(float x, float speed) {
-    GameObject* part = GameObject::Create("Part", ragdoll->transform());
+  Rigidbody* AddPart(float x, float speed, GameObject* owner = nullptr) {
+    GameObject* part = GameObject::Create("Part", (owner ? owner : ragdoll)->transform());
     part->transform()->SetPosition({x, 0.2f, 0.f});
     part->AddComponent<BoxCollider>()->SetSize({0.2f, 0.2f, 0.2f});
     auto* body = part->AddComponent<Rigidbody>();
@@ -98,7 +98,7 @@ TEST_F(RagdollImpactTest, ALandingAboveTheThresholdPlaysOnceLouderWithSpeedAndBe
   EXPECT_FLOAT_EQ(previousDb, 0.f);  // the fastest landing is past full speed
 }
 
-TEST_F(RagdollImpactTest, APartThatKeepsBouncingIsHeardOncePerIntervalAndABodyAtMostAFewAtOnce) {
+TEST_F(RagdollImpactTest, APartThatKeepsBouncingIsHeardOncePerIntervalABodyOnceAndManyBodiesAFewAtOnce) {
   Rigidbody* part = AddPart(0.f, 5.f);
   RagdollImpact::AttachTo(*ragdoll->transform(), sound);
   // Whenever the ground has stopped it, the part is lifted and thrown down again: it lands every few
@@ -121,11 +121,21 @@ TEST_F(RagdollImpactTest, APartThatKeepsBouncingIsHeardOncePerIntervalAndABodyAt
   EXPECT_GE(plays, 2u);
   EXPECT_LE(plays, 6u);
 
-  // A whole body landing in one frame is a few impacts, not one for every part.
+  // A whole body landing in one frame is one impact, not one for every part; many bodies landing together
+  // are a few.
   sound->StopAllSe();
   part->gameObject()->SetActive(false);
   for (int i = 0; i < 6; ++i) AddPart(static_cast<float>(i), 5.f);
   RagdollImpact::AttachTo(*ragdoll->transform(), sound);
+  Frames(20);
+  EXPECT_EQ(ImpactVolumes().size(), 1u);
+
+  sound->StopAllSe();
+  for (int i = 0; i < 6; ++i) {
+    GameObject* body = GameObject::Create("Body");
+    AddPart(static_cast<float>(i), 5.f, body)->transform()->SetPosition({static_cast<float>(i), 0.2f, 3.f});
+    RagdollImpact::AttachTo(*body->transform(), sound);
+  }
   Frames(20);
   EXPECT_EQ(ImpactVolumes().size(), static_cast<std::size_t>(RagdollImpact::kMaxPerFrame));
 }
