@@ -140,4 +140,24 @@ TEST_F(RagdollImpactTest, APartThatKeepsBouncingIsHeardOncePerIntervalABodyOnceA
   EXPECT_EQ(ImpactVolumes().size(), static_cast<std::size_t>(RagdollImpact::kMaxPerFrame));
 }
 
+TEST_F(RagdollImpactTest, ALimbOnItsOwnBodyIsSilentAndOnAnotherBodyIsHeard) {
+  for (const bool sameBody : {true, false}) {
+    SCOPED_TRACE(sameBody);
+    sound->StopAllSe();
+    GameObject* owner = GameObject::Create("Body");
+    // A part held in the air, and above it a limb thrown down onto it.
+    Rigidbody* held = AddPart(0.f, 0.f, owner);
+    held->transform()->SetPosition({0.f, 1.f, 5.f});
+    held->SetIsKinematic(true);
+    GameObject* limbOwner = sameBody ? owner : GameObject::Create("Other");
+    AddPart(0.f, 6.f, limbOwner)->transform()->SetPosition({0.f, 1.3f, 5.f});
+    RagdollImpact::AttachTo(*owner->transform(), sound);
+    if (!sameBody) RagdollImpact::AttachTo(*limbOwner->transform(), sound);
+    Frames(10);
+    EXPECT_EQ(ImpactVolumes().size(), sameBody ? 0u : 1u);
+    owner->SetActive(false);
+    limbOwner->SetActive(false);
+  }
+}
+
 }  // namespace
