@@ -8,6 +8,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "AllocationCounter.h"
 #include "PlayedGame.h"
@@ -34,7 +35,8 @@ class FrameAllocations : public testing::Test {
   static bench::PlayedGame::Options Quiet() {
     bench::PlayedGame::Options options;
     options.autoplay.clear();  // the test touches the screen itself
-    options.folderName = "slowstrike-frame-allocations";
+    // A folder of this process's own: runs of other builds on the machine must not empty it mid-play.
+    options.folderName = "slowstrike-frame-allocations-" + std::to_string(getpid());
     return options;
   }
 
@@ -47,18 +49,36 @@ class FrameAllocations : public testing::Test {
     return false;
   }
 
-  // Plays `frames` frames, `beforeFrame(i)` before each, and names every one that allocated.
+  // Plays the frames after a change of phase, unmeasured, `beforeFrame(i)` before each.
+  void Settle(const std::function<void(int)>& beforeFrame = {}) {
+    for (int i = 0; i < kSettleFrames; ++i) {
+      if (beforeFrame) beforeFrame(i);
+      game.Frame();
+    }
+  }
+
+  // Plays one frame; what it allocated, as "N allocations, B bytes" and the stack of the first of them
+  // when `withStack`, or empty.
+  std::string AllocationsOfFrame(bool withStack) {
+    bench::WatchNextAllocation();
+    const bench::AllocationCount before = bench::ThreadAllocations();
+    game.Frame();
+    const bench::AllocationCount made = bench::ThreadAllocations() - before;
+    if (made.total() == 0) return "";
+    std::string text =
+        std::to_string(made.total()) + " allocations, " + std::to_string(made.bytes) + " bytes\n";
+    if (withStack) text += "the first of them:\n" + bench::WatchedAllocationStack();
+    return text;
+  }
+
+  // Plays `frames` frames, `beforeFrame(i)` before each, and names every one that allocated, with the
+  // stack of the first allocation of the first such frame.
   std::string AllocatingFrames(int frames, const std::function<void(int)>& beforeFrame = {}) {
     std::string found;
     for (int i = 0; i < frames; ++i) {
       if (beforeFrame) beforeFrame(i);
-      const bench::AllocationCount before = bench::ThreadAllocations();
-      game.Frame();
-      const bench::AllocationCount made = bench::ThreadAllocations() - before;
-      if (made.total() > 0) {
-        found += "frame " + std::to_string(i) + ": " + std::to_string(made.total()) + " allocations, " +
-                 std::to_string(made.bytes) + " bytes\n";
-      }
+      if (const std::string made = AllocationsOfFrame(found.empty()); !made.empty())
+        found += "frame " + std::to_string(i) + ": " + made;
     }
     return found;
   }
@@ -74,12 +94,13 @@ TEST_F(FrameAllocations, WalkInIkMomentHeldAndLyingRagdollAllocateNothing) {
   }));
   // The enemies walk in until the first IK moment; stop well before it.
   int walkIn = 0;
+  std::string walkInFound;
   for (const LevelData* l = game.level(); l && !l->process.setIk && walkIn < 60; l = game.level()) {
-    const bench::AllocationCount before = bench::ThreadAllocations();
-    game.Frame();
-    EXPECT_EQ((bench::ThreadAllocations() - before).total(), 0u) << "walk-in frame " << walkIn;
+    if (const std::string made = AllocationsOfFrame(walkInFound.empty()); !made.empty())
+      walkInFound += "frame " + std::to_string(walkIn) + ": " + made;
     ++walkIn;
   }
+  EXPECT_TRUE(walkInFound.empty()) << "walk-in:\n" << walkInFound;
   EXPECT_GT(walkIn, 30) << "the IK moment came before any steady walk-in frame";
 
   ASSERT_TRUE(PlayUntil([](const LevelData& l) { return l.process.ikEnabled && l.player; }));
@@ -96,14 +117,16 @@ TEST_F(FrameAllocations, WalkInIkMomentHeldAndLyingRagdollAllocateNothing) {
     Input::InjectTouch(TouchPhase::Moved, kFinger,
                        centre + 30.f * glm::vec2(std::cos(angle), std::sin(angle)));
   };
-  AllocatingFrames(kSettleFrames, drag);
-  EXPECT_EQ(AllocatingFrames(120, drag), "") << "IK moment with a handle held";
+  Settle(drag);
+  const std::string held = AllocatingFrames(120, drag);
+  EXPECT_TRUE(held.empty()) << "IK moment with a handle held:\n" << held;
   Input::InjectTouch(TouchPhase::Ended, kFinger, centre);
 
   // Nobody strikes: the enemy's blow throws the fighter, who lies there under the fail screen.
   ASSERT_TRUE(PlayUntil([](const LevelData& l) { return l.failed; }));
-  AllocatingFrames(kSettleFrames);
-  EXPECT_EQ(AllocatingFrames(60), "") << "the fighter's ragdoll lying";
+  Settle();
+  const std::string lying = AllocatingFrames(60);
+  EXPECT_TRUE(lying.empty()) << "the fighter's ragdoll lying:\n" << lying;
 }
 
 }  // namespace
