@@ -15,6 +15,8 @@
 #include "core/Data.h"
 #include "level/Player.h"
 #include "level/PlayerIkUi.h"
+#include "platform/audio/AudioClip.h"
+#include "platform/audio/AudioMixer.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
@@ -127,6 +129,37 @@ TEST_F(FrameAllocations, WalkInIkMomentHeldAndLyingRagdollAllocateNothing) {
   Settle();
   const std::string lying = AllocatingFrames(60);
   EXPECT_TRUE(lying.empty()) << "the fighter's ragdoll lying:\n" << lying;
+}
+
+// When a sound ends is set by the audio thread's progress in real time, not by the frame count: on a busy
+// machine the first effect of a run can end in any frame. Starting and stopping voices must not allocate
+// however far the audio thread lags behind, up to the many commands a stalled device may have waiting.
+TEST(MixerAllocations, VoicesStartAndStopWithoutAllocatingWhileTheAudioThreadMixesNothing) {
+  platform::AudioMixer mixer(48000);
+  auto clip = std::make_shared<const platform::AudioClip>(std::vector<float>(4800, 0.5f), 1, 48000);
+  constexpr int kVoices = 16;
+  int voices[kVoices];
+  for (int& voice : voices) voice = mixer.CreateVoice();
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const bench::AllocationCount before = bench::ThreadAllocations();
+    // Each voice plays, is replaced by a new play and stops: as many as eight sound-effect channels do in
+    // a few frames, and the audio side consumes none of it.
+    for (int pass = 0; pass < 4; ++pass) {
+      for (const int voice : voices) {
+        mixer.Play(voice, clip, 1.f, 1.f, false);
+        mixer.Play(voice, clip, 0.5f, 1.f, false);
+        mixer.Stop(voice);
+      }
+      mixer.CollectGarbage();
+    }
+    EXPECT_EQ((bench::ThreadAllocations() - before).total(), 0u);
+    // The audio thread catches up; the clips it let go of are freed.
+    std::vector<float> out(2 * 256);
+    mixer.Render(out.data(), 256);
+    mixer.CollectGarbage();
+  }
+  EXPECT_EQ(clip.use_count(), 1) << "the mixer holds a clip the audio side no longer reads";
 }
 
 }  // namespace
