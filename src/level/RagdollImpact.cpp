@@ -14,6 +14,9 @@ std::int32_t RagdollImpact::s_budgetFrame = -1;
 int RagdollImpact::s_playedThisFrame = 0;
 
 void RagdollImpact::AttachTo(platform::Component& owner, Vorlan::SoundManager* sound) {
+  // Loaded now, in the frame of the death, so that the first landing neither waits for the file nor
+  // allocates while the body falls.
+  if (sound && sound->clipManager()) sound->clipManager()->Load(kSoundName);
   RagdollImpact* first = nullptr;
   for (platform::Rigidbody* body : owner.GetComponentsInChildren<platform::Rigidbody>()) {
     platform::GameObject* part = body->gameObject();

@@ -26,7 +26,7 @@ class RagdollImpact final : public platform::Component {
   static void Describe(platform::FieldSet<RagdollImpact>& /*fields*/) {}
 
   // Puts one listener on every rigidbody at or below `owner` (once, however often it is called); they
-  // share one clock as one ragdoll.
+  // share one clock as one ragdoll. Starts loading the sound.
   static void AttachTo(platform::Component& owner, Vorlan::SoundManager* sound);
   // The level, in decibels, of an impact at `speed`; rises linearly in decibels up to 0 dB at kFullSpeed.
   static float VolumeDb(float speed);

@@ -35,8 +35,6 @@ class RagdollImpactTest : public PhysicsSceneTest {
     sound->assetRootPath = "Test";
     sound->seChannelCount = 8;
     object->SetActive(true);
-    sound->clipManager()->Load(RagdollImpact::kSoundName);
-    Resources::FinishAsyncLoads();
 
     ragdoll = GameObject::Create("Ragdoll");
     GameObject* ground = GameObject::Create("Ground");
@@ -87,6 +85,9 @@ TEST_F(RagdollImpactTest, ALandingAboveTheThresholdPlaysOnceLouderWithSpeedAndBe
     for (Transform* child : ragdoll->transform()->children()) child->gameObject()->SetActive(false);
     AddPart(0.f, c.speed);
     RagdollImpact::AttachTo(*ragdoll->transform(), sound);
+    // The death loads the sound, before anything lands.
+    ASSERT_EQ(sound->clipManager()->Count(), 1);
+    Resources::FinishAsyncLoads();
     Frames(20);
     const std::vector<float> volumes = ImpactVolumes();
     ASSERT_EQ(volumes.size(), c.plays);
