@@ -2,11 +2,18 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <new>
+#include <string>
+#include <vector>
 
+#include <dlfcn.h>
+#include <execinfo.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -16,11 +23,76 @@ struct Counters {
 Counters gAll;
 thread_local std::uint64_t tOurs = 0, tDriver = 0, tBytes = 0;
 
+// The watched thread's next allocation keeps its stack. The flag drops before the unwinder runs, so an
+// allocation of the unwinder's own is counted and nothing more.
+constexpr int kMaxStackFrames = 48;
+thread_local bool tWatching = false;
+thread_local int tStackDepth = 0;
+thread_local void* tStack[kMaxStackFrames];
+
 void Count(bool driver, std::size_t size) {
   (driver ? gAll.driver : gAll.ours).fetch_add(1, std::memory_order_relaxed);
   gAll.bytes.fetch_add(size, std::memory_order_relaxed);
   ++(driver ? tDriver : tOurs);
   tBytes += size;
+  if (tWatching) {
+    tWatching = false;
+    tStackDepth = backtrace(tStack, kMaxStackFrames);
+  }
+}
+
+struct StackFrame {
+  std::string object;  // the file of the program or library that holds the code
+  std::string offset;  // of the code in that file, as "0x..."
+  std::string text;    // "function at file:line", or the object and offset when that cannot be had
+};
+
+// The main program's file, as addr2line must be given it (a child's /proc/self is the child).
+std::string ProgramPath() {
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+  return length > 0 ? std::string(path, static_cast<std::size_t>(length)) : std::string();
+}
+
+StackFrame LocateAddress(const void* address) {
+  Dl_info info{};
+  if (!dladdr(address, &info) || !info.dli_fname) return {"", "", "?"};
+  Dl_info self{};
+  dladdr(reinterpret_cast<const void*>(&bench::WatchNextAllocation), &self);
+  // The main program's name is whatever it was started as.
+  StackFrame frame{info.dli_fbase == self.dli_fbase ? ProgramPath() : info.dli_fname, "", ""};
+  char offset[32];
+  std::snprintf(
+      offset, sizeof offset, "0x%zx",
+      static_cast<std::size_t>(static_cast<const char*>(address) - static_cast<const char*>(info.dli_fbase)));
+  frame.offset = offset;
+  frame.text = frame.object + "+" + offset + (info.dli_sname ? std::string(" ") + info.dli_sname : "");
+  return frame;
+}
+
+// Names the frames of one object with a single addr2line run (loading a large program's debug
+// information once); frames it cannot name keep their object and offset.
+void NameFrames(std::vector<StackFrame*>& frames) {
+  const std::string& object = frames.front()->object;
+  if (object.empty() || object.find('\'') != std::string::npos) return;
+  std::string command = "addr2line -C -f -p -e '" + object + "'";
+  for (const StackFrame* frame : frames) command += " " + frame->offset;
+  FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+  if (!pipe) return;
+  char buffer[1024];
+  for (StackFrame* frame : frames) {  // one line for each address, in order
+    if (!std::fgets(buffer, sizeof buffer, pipe)) break;
+    std::string text = buffer;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    if (!text.empty() && text.rfind("??", 0) != 0) frame->text = text;
+  }
+  pclose(pipe);
+}
+
+// The counter's own frames and the sanitizer allocator's, which lie between an allocation and its caller.
+bool IsAllocatorFrame(const StackFrame& frame) {
+  return frame.object.find("libasan") != std::string::npos ||
+         frame.text.find("AllocationCounter.cpp") != std::string::npos;
 }
 
 }  // namespace
@@ -38,6 +110,37 @@ AllocationCount AllocationsByCaller() {
 
 AllocationCount ThreadAllocations() {
   return {tOurs, tDriver, tBytes};
+}
+
+void WatchNextAllocation() {
+  // The unwinder loads what it needs on its first use; that is done here, not inside a measurement.
+  [[maybe_unused]] static const int warmed = [] {
+    void* frame[1];
+    return backtrace(frame, 1);
+  }();
+  tStackDepth = 0;
+  tWatching = true;
+}
+
+std::string WatchedAllocationStack() {
+  std::vector<StackFrame> frames;
+  for (int i = 0; i < tStackDepth; ++i) {
+    // A return address points past its call; one byte back lies in the call's line.
+    frames.push_back(LocateAddress(static_cast<const char*>(tStack[i]) - (i > 0 ? 1 : 0)));
+  }
+  std::map<std::string, std::vector<StackFrame*>> byObject;
+  for (StackFrame& frame : frames) byObject[frame.object].push_back(&frame);
+  for (auto& [object, ofObject] : byObject) NameFrames(ofObject);
+
+  std::string stack;
+  bool atCaller = false;
+  for (const StackFrame& frame : frames) {
+    if (!atCaller && IsAllocatorFrame(frame)) continue;
+    atCaller = true;
+    if (frame.text.find("testing::internal") != std::string::npos) break;  // the test runner's frames
+    stack += "  " + frame.text + "\n";
+  }
+  return stack;
 }
 
 std::uint64_t PeakResidentBytes() {
@@ -68,7 +171,6 @@ void OnFree(const volatile void*) {}
 
 #else
 
-#include <dlfcn.h>
 #include <link.h>
 #include <mutex>
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace bench {
 
@@ -24,6 +25,12 @@ std::uint64_t Allocations();
 AllocationCount AllocationsByCaller();
 // The calling thread's allocations only (the frame loop's thread, without the driver's workers).
 AllocationCount ThreadAllocations();
+// Starts watching the calling thread: the call stack of its next allocation is kept, and later ones are
+// only counted. Watching again forgets the kept stack. Cheap enough to call before every measured frame.
+void WatchNextAllocation();
+// The kept stack, one frame a line with function, file and line where they can be found; empty when the
+// thread has not allocated since it was watched. Allocates, so call it after the measurement.
+std::string WatchedAllocationStack();
 // The largest resident set of the process so far, in bytes.
 std::uint64_t PeakResidentBytes();
 

@@ -6,6 +6,8 @@
 #include "level/EnemyAttackTrail.h"
 #include "level/EnemyWeakPointUi.h"
 #include "level/KilledLook.h"
+#include "level/LevelUtil.h"
+#include "level/RagdollImpact.h"
 #include "platform/animation/Animator.h"
 #include "platform/animation/HumanBodyBones.h"
 #include "platform/camerarig/DollyCart.h"
@@ -121,6 +123,7 @@ platform::Routine Enemy::CoDamage(Data& data, std::shared_ptr<AttackData> attack
     rigidbody->SetVelocity(glm::vec3(0.f));
     rigidbody->SetIsKinematic(false);
   }
+  RagdollImpact::AttachTo(*this, LevelUtil::SoundManagerOf(data));
   if (auto* trail = GetComponentInChildren<EnemyAttackTrail>()) trail->gameObject()->SetActive(false);
   PaintKilled();
   PlayBlood(attackData->hitPosition);
@@ -155,6 +158,8 @@ void Enemy::ManualLateUpdate(Data& data) {
 
 void Enemy::Replay(Data& /*data*/) {
   for (auto* animation : GetComponentsInChildren<platform::Animator>()) animation->SetEnabled(false);
+  // The recorded poses push the parts through the ground; those are not landings.
+  for (auto* impact : GetComponentsInChildren<RagdollImpact>()) impact->SetEnabled(false);
   for (const auto& recorder : _recorders) {
     if (TransformRecorder* r = recorder.get()) r->Play();
   }

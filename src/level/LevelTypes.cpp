@@ -19,6 +19,7 @@
 #include "level/PlayerIkUi.h"
 #include "level/PlayerIkUiArrow.h"
 #include "level/PlayerModel.h"
+#include "level/RagdollImpact.h"
 #include "platform/resources/ComponentRegistry.h"
 #include "platform/timeline/TimelineTargets.h"
 
@@ -46,4 +47,5 @@ void RegisterLevelTypes() {
   ComponentRegistry::Register<IkAnimationTarget>("IkAnimationTarget");
   ComponentRegistry::Register<MeshBreaker>("MeshBreaker");
   ComponentRegistry::Register<Debris>("Debris");
+  ComponentRegistry::Register<RagdollImpact>("RagdollImpact");
 }

@@ -411,8 +411,11 @@ Vorlan::HyperCasual::IVibrator* LevelUtil::Vibrator(const Data& data) {
   return system ? &system->Vibrator() : nullptr;
 }
 
+Vorlan::SoundManager* LevelUtil::SoundManagerOf(const Data& data) {
+  auto* system = data.game ? data.game->system.get() : nullptr;
+  return system ? system->soundManager.get() : nullptr;
+}
+
 void LevelUtil::PlaySe(const Data& data, const std::string& name) {
-  auto* system = data.game->system.get();
-  if (Vorlan::SoundManager* sound = system ? system->soundManager.get() : nullptr)
-    sound->PlaySe(name, 0.f, false, true, 1.f, 0.f);
+  if (Vorlan::SoundManager* sound = SoundManagerOf(data)) sound->PlaySe(name, 0.f, false, true, 1.f, 0.f);
 }

@@ -13,6 +13,9 @@ namespace platform {
 class GameObject;
 class Transform;
 }  // namespace platform
+namespace Vorlan {
+class SoundManager;
+}
 namespace Vorlan::HyperCasual {
 class IVibrator;
 }
@@ -70,6 +73,8 @@ class LevelUtil {
   static Vorlan::HyperCasual::IVibrator* Vibrator(const Data& data);
   // A sound effect at its authored level, not looped, stopping the same effect first.
   static void PlaySe(const Data& data, const std::string& name);
+  // The game's sound manager, or null.
+  static Vorlan::SoundManager* SoundManagerOf(const Data& data);
   // The level root's direct child named `name`, or null.
   static platform::GameObject* FindRootChild(const Data& data, std::string_view name);
 

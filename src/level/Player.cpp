@@ -12,6 +12,7 @@
 #include "level/PlayerIkTransform.h"
 #include "level/PlayerIkUi.h"
 #include "level/PlayerIkUiArrow.h"
+#include "level/RagdollImpact.h"
 #include "platform/animation/Animator.h"
 #include "platform/camerarig/DollyCart.h"
 #include "platform/core/GameObject.h"
@@ -354,6 +355,7 @@ platform::Routine Player::CoDamage(Data& data, glm::vec3 hitPosition, glm::vec3 
   if (platform::Animator* humanoid = _humanoid.get()) {
     for (auto* body : humanoid->GetComponentsInChildren<platform::Rigidbody>()) body->SetIsKinematic(false);
   }
+  RagdollImpact::AttachTo(*this, LevelUtil::SoundManagerOf(data));
   for (const auto& body : bodies) {
     if (body) body->SetVelocity(direction * kRagdollThrowSpeed);
   }

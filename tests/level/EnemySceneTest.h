@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "PhysicsSceneTest.h"
 #include "core/Data.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
@@ -15,13 +16,10 @@
 namespace enemy_test {
 
 // A headless scene with physics on a 0.02 s step, a fresh state tree and the log captured.
-class EnemySceneTest : public test::SceneTest {
+class EnemySceneTest : public PhysicsSceneTest {
  protected:
   void SetUp() override {
-    frameDelta = 0.02f;
-    SceneTest::SetUp();
-    app->AddSystem<platform::PhysicsSystem>();
-    platform::Time::SetFixedDeltaTime(0.02f);
+    PhysicsSceneTest::SetUp();
     platform::PersistentData::SetPath(dir.path());
     data = std::make_unique<Data>();
   }

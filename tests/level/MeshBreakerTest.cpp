@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "PhysicsSceneTest.h"
 #include "level/Debris.h"
 #include "level/MeshBreaker.h"
 #include "platform/core/GameObject.h"
@@ -19,13 +20,10 @@ using namespace platform;
 
 namespace {
 
-class MeshBreakerTest : public test::SceneTest {
+class MeshBreakerTest : public PhysicsSceneTest {
  protected:
   void SetUp() override {
-    frameDelta = 0.02f;
-    SceneTest::SetUp();
-    app->AddSystem<PhysicsSystem>();
-    Time::SetFixedDeltaTime(0.02f);
+    PhysicsSceneTest::SetUp();
     Random::Seed(7);
     if (!ComponentRegistry::Find("MeshBreaker")) ComponentRegistry::Register<MeshBreaker>("MeshBreaker");
     root = GameObject::Create("Level");

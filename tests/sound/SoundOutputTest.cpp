@@ -60,7 +60,7 @@ TEST_F(SoundOutput, TheHitSoundFromContentIsHeardForItsLengthAndAMissingOneIsSil
 TEST_F(SoundOutput, EveryGeneratedSoundLoadsAsAClip) {
   auto& sm = Make([](SoundManager& m) { m.assetRootPath = "Sounds"; });
   const std::pair<const char*, float> sounds[] = {
-      {"se_kick", 0.35f}, {"se_block", 0.7f}, {"se_whoosh", 0.5f}, {"bgm_loop", 8.f}};
+      {"se_kick", 0.35f}, {"se_impact", 0.25f}, {"se_block", 0.7f}, {"se_whoosh", 0.5f}, {"bgm_loop", 8.f}};
   for (const auto& [name, seconds] : sounds) sm.clipManager()->Load(name);
   platform::Resources::FinishAsyncLoads();
   sm.ManualUpdate(0.f);

@@ -1,5 +1,6 @@
-// Writes the game's sounds as 16-bit WAV files: an impact for hits ("se_kick"), a metallic clank for
-// blocks, a whoosh, and a seamless music loop. Deterministic: the same source gives the same files.
+// Writes the game's sounds as 16-bit WAV files: an impact for hits ("se_kick"), a dull thud for a body
+// that lands ("se_impact"), a metallic clank for blocks, a whoosh, and a seamless music loop. Deterministic:
+// the same source gives the same files.
 
 #include <algorithm>
 #include <cmath>
@@ -103,6 +104,22 @@ std::vector<float> Kick() {
   Impact(t, 0.f, 1.f, 1.f, 0x1234567u);
   Normalize(t.samples, 0.9f);
   Edges(t.samples, t.rate, 0.0005f, 0.02f);
+  return t.samples;
+}
+
+// A limp body on the floor: the blow without most of its crack, under a short muffled slap of cloth and
+// skin, so that it reads as a fall rather than a hit.
+std::vector<float> Thud() {
+  Track t(0.25f, 44100, false);
+  Impact(t, 0.f, 1.f, 0.15f, 0x7E11u);
+  Noise noise(0xF100Du);
+  Svf slap;
+  for (std::size_t i = 0; i < t.At(0.06f); ++i) {
+    const float s = static_cast<float>(i) / t.rate;
+    t.samples[i] += 0.6f * slap.Step(noise.Next(), 700.f, 0.8f, t.rate).low * std::exp(-s / 0.015f);
+  }
+  Normalize(t.samples, 0.8f);
+  Edges(t.samples, t.rate, 0.0005f, 0.04f);
   return t.samples;
 }
 
@@ -222,10 +239,8 @@ int main(int argc, char** argv) {
     int rate;
   };
   const Sound sounds[] = {
-      {"se_kick", Kick(), 44100},
-      {"se_block", Clank(), 44100},
-      {"se_whoosh", Whoosh(), 44100},
-      {"bgm_loop", MusicLoop(), 22050},
+      {"se_kick", Kick(), 44100},     {"se_impact", Thud(), 44100},     {"se_block", Clank(), 44100},
+      {"se_whoosh", Whoosh(), 44100}, {"bgm_loop", MusicLoop(), 22050},
   };
   for (const Sound& s : sounds) {
     const auto file = folder / (std::string(s.name) + ".wav");

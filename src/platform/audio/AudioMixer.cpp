@@ -10,6 +10,8 @@ namespace platform {
 
 namespace {
 
+constexpr std::size_t kReservedCommands = 256;
+
 // Status word: generation of the play it describes, an ended flag, and the frame reached in the clip.
 constexpr std::uint64_t kEndedBit = 1ull << 31;
 constexpr std::uint64_t kFrameMask = kEndedBit - 1;
@@ -33,8 +35,11 @@ AudioMixer::AudioMixer(int outputFrequency)
     : _outputFrequency(outputFrequency),
       _gainStep(1.f / (0.005f * static_cast<float>(outputFrequency))),
       _releaseCoeff(std::exp(-1.f / (0.08f * static_cast<float>(outputFrequency)))) {
-  _pending.reserve(256);
-  _applying.reserve(256);
+  // Room for what a lagging audio thread may leave waiting, so that steady play never grows these lists.
+  // The retired clips are bounded alike: each waits for one command.
+  _pending.reserve(kReservedCommands);
+  _applying.reserve(kReservedCommands);
+  _retired.reserve(kReservedCommands);
 }
 
 int AudioMixer::CreateVoice() {
