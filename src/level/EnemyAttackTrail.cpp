@@ -5,6 +5,7 @@
 
 #include "core/ResourcesUtil.h"
 #include "level/ColliderEvent.h"
+#include "level/Enemy.h"
 #include "math/LineUtil.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -38,6 +39,7 @@ void EnemyAttackTrail::DescribeTimelineTargets(platform::TimelineTargetSet<Enemy
 
 void EnemyAttackTrail::StartLevel() {
   gameObject()->SetActive(false);
+  _enemy = GetComponentInParent<Enemy>();
   _line = GetComponent<platform::LineRenderer>();
   if (!_line) {
     platform::Log::Error("[EnemyAttackTrail.StartLevel] " + gameObject()->name() + " has no LineRenderer");
@@ -99,4 +101,9 @@ void EnemyAttackTrail::FixedUpdate() {
   const auto count = static_cast<std::int32_t>(_resampled.size());
   line->SetPositionCount(count);
   for (std::int32_t i = 0; i < count; ++i) line->SetPosition(i, _resampled[static_cast<std::size_t>(i)]);
+}
+
+void EnemyAttackTrail::LateUpdate() {
+  // Before anything is drawn, and so before the next physics step reaches the sensors.
+  if (const Enemy* enemy = _enemy.get(); enemy && enemy->killed()) gameObject()->SetActive(false);
 }

@@ -11,6 +11,8 @@
 #include "platform/resources/ContentReader.h"
 #include "platform/timeline/TimelineTargets.h"
 
+class Enemy;
+
 namespace platform {
 class LineRenderer;
 }
@@ -21,7 +23,8 @@ class LineRenderer;
 class EnemyAttackTrail final : public platform::Component {
  public:
   static void Describe(platform::FieldSet<EnemyAttackTrail>& fields);
-  // Content decides when the sensors are built: a timeline marker may call "StartLevel".
+  // Content decides when the sensors are built: a timeline control clip calls "StartLevel" as the level
+  // begins (a marker would count as one of the level's IK moments).
   static void DescribeTimelineTargets(platform::TimelineTargetSet<EnemyAttackTrail>& targets);
 
   // Hides the trail and puts a sensor every 0.2 units along its line.
@@ -33,6 +36,8 @@ class EnemyAttackTrail final : public platform::Component {
 
   void Update() override;
   void FixedUpdate() override;
+  // A timeline that shows the trail during its strike would show it again after its enemy has died.
+  void LateUpdate() override;
 
  private:
   void OnSensorEnter(platform::Collider& other);
@@ -41,6 +46,7 @@ class EnemyAttackTrail final : public platform::Component {
   bool _recoard = false;
   float _recoardStep = 0.1f;
   platform::Ref<platform::LineRenderer> _line;
+  platform::Ref<Enemy> _enemy;  // the enemy whose attack this is, found at StartLevel
   std::vector<glm::vec3> _positions;
   std::int32_t _triggerCount = 0;
   float _time = 0.f;

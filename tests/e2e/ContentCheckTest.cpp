@@ -78,12 +78,24 @@ Json Enemy(Json rig = Rig()) {
           {"children", Json::array({rig})}};
 }
 
-Json Timeline(std::initializer_list<std::pair<double, const char*>> markers) {
+Json Markers(std::initializer_list<std::pair<double, const char*>> markers) {
   Json list = Json::array();
   for (const auto& [time, entryPoint] : markers) list.push_back({{"time", time}, {"entryPoint", entryPoint}});
-  return {{"$type", "Timeline"},
-          {"duration", 5.0},
-          {"tracks", Json::array({{{"type", "Signal"}, {"name", "Level"}, {"markers", list}}})}};
+  return list;
+}
+
+// The markers on a track "Level", then `more` tracks.
+Json Timeline(std::initializer_list<std::pair<double, const char*>> markers, Json more = Json::array()) {
+  Json tracks = Json::array({{{"type", "Signal"}, {"name", "Level"}, {"markers", Markers(markers)}}});
+  for (const Json& track : more) tracks.push_back(track);
+  return {{"$type", "Timeline"}, {"duration", 5.0}, {"tracks", tracks}};
+}
+
+// A control track whose one clip calls `entryPoint` at `start`.
+Json ControlTrack(const std::string& name, double start, const std::string& entryPoint) {
+  return {{"type", "Control"},
+          {"name", name},
+          {"clips", Json::array({{{"start", start}, {"duration", 0.5}, {"entryPoint", entryPoint}}})}};
 }
 
 // A level nesting the fighter and enemies at "Models/Fighter" and "Models/Enemy".
@@ -96,6 +108,19 @@ Json Level(const std::string& name, int enemies) {
            Json::array({{{"type", "Level"}},
                         {{"type", "PlayableDirector"}, {"playableAsset", "Levels/" + name + "/Timeline"}}})},
           {"children", children}};
+}
+
+// A level whose one enemy, "Enemy", carries an attack trail at "Enemy/Trail"; `bindings` go to the director.
+Json TrailLevel(const std::string& name, const Json& bindings) {
+  Json enemy = Enemy();
+  enemy["components"][0]["_animation"] = "Enemy/Rig";  // paths start at the level's root
+  enemy["children"].push_back(
+      {{"name", "Trail"},
+       {"components", Json::array({{{"type", "LineRenderer"}}, {{"type", "EnemyAttackTrail"}}})}});
+  Json level = Level(name, 0);
+  level["children"].push_back(enemy);
+  level["components"][1]["bindings"] = bindings;
+  return level;
 }
 
 class ContentCheckTest : public ::testing::Test {
@@ -113,6 +138,10 @@ class ContentCheckTest : public ::testing::Test {
 TEST_F(ContentCheckTest, SoundFighterEnemyAndLevelPass) {
   Write("Levels/Two/Level", Level("Two", 2));
   Write("Levels/Two/Timeline", Timeline({{1.0, "SetIk"}, {2.0, "SetLeftLeg"}, {4.0, "SetClearLevel"}}));
+  // The trail's set-up at the level's start is a control clip, not a marker, so there is one IK time.
+  Write("Levels/Trail/Level", TrailLevel("Trail", {{"TrailSetUp", "Enemy/Trail"}}));
+  Write("Levels/Trail/Timeline", Timeline({{1.0, "SetIk"}, {4.0, "SetClearLevel"}},
+                                          Json::array({ControlTrack("TrailSetUp", 0.0, "StartLevel")})));
   const auto run = Check();
   EXPECT_EQ(run.status, 0) << run.output;
   EXPECT_NE(run.output.find(" 0 errors"), std::string::npos) << run.output;
@@ -134,6 +163,8 @@ TEST_F(ContentCheckTest, EachBrokenRuleIsRejectedNamingFileAndObject) {
   hiddenPressArea.pressAreaActive = false;
   FighterParts bareHead;
   bareHead.rig = Rig({"Head"});
+  Json onTheEnemy = Level("IkOnTheEnemy", 1);
+  onTheEnemy["components"][1]["bindings"] = {{"Strike", "Enemy0"}};
   const std::vector<Case> cases = {
       {"Levels/TooMany/Level", Level("TooMany", 1),
        "Levels/TooMany/Level.json: Level: the timeline has 2 IK markers but the level has 1 enemy"},
@@ -157,18 +188,35 @@ TEST_F(ContentCheckTest, EachBrokenRuleIsRejectedNamingFileAndObject) {
        "Models/EnemyWithoutBodies.json: Enemy: the enemy has no body for the fighter to hit"},
       {"Models/EnemyAllShield", Enemy(Rig({}, "EnemyShield")),
        "Models/EnemyAllShield.json: Enemy: the enemy has no body for the fighter to hit"},
+      {"Levels/TrailNeverSetUp/Level", TrailLevel("TrailNeverSetUp", Json::object()),
+       "Levels/TrailNeverSetUp/Level.json: Level/Enemy/Trail: no control clip of the level's timeline calls "
+       "StartLevel on this attack trail"},
+      {"Levels/IkFromAClip/Level", Level("IkFromAClip", 2),
+       "Levels/IkFromAClip/Level.json: Level: the timeline's control clip at 2 s calls \"SetBody\"; only a "
+       "marker may start an IK moment"},
+      {"Levels/IkOnTheEnemy/Level", onTheEnemy,
+       "Levels/IkOnTheEnemy/Level.json: Level/Enemy0: the timeline's IK marker \"SetIk\" at 1 s is bound "
+       "here, "
+       "where there is no Level"},
   };
   for (const Case& c : cases) Write(c.path, c.json);
   Write("Levels/TooMany/Timeline", Timeline({{1.0, "SetIk"}, {2.0, "SetBody"}, {4.0, "SetClearLevel"}}));
   Write("Levels/Early/Timeline",
         Timeline({{1.0, "SetIk"}, {1.5, "SetClearLevel"}, {2.0, "SetBody"}, {4.0, "SetClearLevel"}}));
   Write("Levels/Unwinnable/Timeline", Timeline({{1.0, "SetIk"}}));
+  Write("Levels/TrailNeverSetUp/Timeline", Timeline({{1.0, "SetIk"}, {4.0, "SetClearLevel"}}));
+  Write("Levels/IkFromAClip/Timeline", Timeline({{1.0, "SetIk"}, {4.0, "SetClearLevel"}},
+                                                Json::array({ControlTrack("Second", 2.0, "SetBody")})));
+  Write("Levels/IkOnTheEnemy/Timeline",
+        Timeline(
+            {{4.0, "SetClearLevel"}},
+            Json::array({{{"type", "Signal"}, {"name", "Strike"}, {"markers", Markers({{1.0, "SetIk"}})}}})));
 
   const auto run = Check();
   EXPECT_EQ(run.status, 1) << run.output;
   for (const Case& c : cases)
     EXPECT_NE(run.output.find(c.expected), std::string::npos) << c.expected << "\n" << run.output;
-  EXPECT_NE(run.output.find(" 10 errors"), std::string::npos) << "one error per broken template\n"
+  EXPECT_NE(run.output.find(" 13 errors"), std::string::npos) << "one error per broken template\n"
                                                               << run.output;
 }
 

@@ -277,6 +277,22 @@ TEST_F(EnemyTest, ASecondDeathDoesNothing) {
   EXPECT_EQ(hips->velocity(), glm::vec3(0.f, 2.f, 0.f));
 }
 
+TEST_F(EnemyTest, ADeadEnemysAttackTrailStaysOffWhenTheTimelineShowsItAgain) {
+  Enemy* enemy = MakeEnemy("Head");
+  auto* trail = enemy->GetComponentInChildren<EnemyAttackTrail>();
+  enemy->StartLevel(*data);
+  trail->StartLevel();
+  trail->gameObject()->SetActive(true);  // the strike's activation clip begins
+  Frames(2);
+  EXPECT_TRUE(trail->gameObject()->activeSelf()) << "shown while its enemy stands";
+
+  Kill(enemy, Strike({0.f, 1.f, 0.f}, {1.f, 0.f, 0.f}));
+  EXPECT_FALSE(trail->gameObject()->activeSelf());
+  trail->gameObject()->SetActive(true);  // the clip still covers the time
+  Frames(1);
+  EXPECT_FALSE(trail->gameObject()->activeSelf());
+}
+
 TEST_F(EnemyTest, ReplayRestoresTheLivingLookAndReplayDamagePaintsItAgain) {
   Enemy* enemy = MakeEnemy("Head");
   GameObject* root = enemy->gameObject();

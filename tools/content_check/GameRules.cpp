@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <string_view>
 #include <utility>
 
 #include "core/Enums.h"
 #include "input/DfButton.h"
 #include "level/Enemy.h"
+#include "level/EnemyAttackTrail.h"
 #include "level/Level.h"
 #include "level/Player.h"
 #include "level/PlayerIkTransform.h"
@@ -128,9 +130,60 @@ class Checker {
                "the timeline's marker \"" + marker.entryPoint +
                    "\" fires before an IK marker; "
                    "every marker counts as an IK time, so the IK moments would snap to the "
-                   "wrong times");
+                   "wrong times (call other entry points from a Control clip)");
       }
     }
+    CheckIkReceivers(*director, *timeline);
+    CheckControlClips(*director, *timeline);
+  }
+
+  // The object that a track's entry points are called on: its bound object, or the director's own.
+  static GameObject* Receiver(const platform::PlayableDirector& director,
+                              const platform::TimelineAsset& timeline, std::int32_t track) {
+    const std::string& name = timeline.tracks()[static_cast<std::size_t>(track)]->name();
+    GameObject* bound = director.GetGenericBinding(name);
+    return bound ? bound : director.gameObject();
+  }
+
+  // An IK marker is an IK time only if it starts an IK moment too: it must reach the level.
+  void CheckIkReceivers(const platform::PlayableDirector& director, const platform::TimelineAsset& timeline) {
+    for (const auto& ref : timeline.markersByTime()) {
+      const std::string& entryPoint = timeline.marker(ref).entryPoint;
+      if (!IsIkEntryPoint(entryPoint)) continue;
+      GameObject* receiver = Receiver(director, timeline, ref.track);
+      if (receiver->GetComponent<Level>()) continue;
+      Report(*receiver, "the timeline's IK marker \"" + entryPoint + "\" at " + Seconds(ref.time) +
+                            " s is bound here, where there is no Level; its IK moment never starts");
+    }
+  }
+
+  // Control clips are no IK times, so they must not start IK moments; and an enemy's attack trail has
+  // sensors only once a control clip has called its StartLevel.
+  void CheckControlClips(const platform::PlayableDirector& director,
+                         const platform::TimelineAsset& timeline) {
+    std::vector<const GameObject*> setUp;
+    for (const auto& ref : timeline.controlClips()) {
+      const std::string& entryPoint = timeline.controlClip(ref).entryPoint;
+      GameObject* receiver = Receiver(director, timeline, ref.track);
+      if (IsIkEntryPoint(entryPoint)) {
+        Report(*receiver, "the timeline's control clip at " + Seconds(ref.time) + " s calls \"" + entryPoint +
+                              "\"; only a marker may start an IK moment, since the IK times are the "
+                              "markers' times");
+      }
+      if (entryPoint == "StartLevel" && receiver->GetComponent<EnemyAttackTrail>()) setUp.push_back(receiver);
+    }
+    for (const EnemyAttackTrail* trail : ActiveComponents<EnemyAttackTrail>(_root, _root)) {
+      if (std::find(setUp.begin(), setUp.end(), trail->gameObject()) != setUp.end()) continue;
+      Report(*trail->gameObject(),
+             "no control clip of the level's timeline calls StartLevel on this attack trail, so it never "
+             "gets its sensors");
+    }
+  }
+
+  static std::string Seconds(double time) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", time);
+    return text;
   }
 
   void CheckFighter(Player& player) {

@@ -116,6 +116,7 @@ void PlayableDirector::SetPlayableAsset(std::shared_ptr<const TimelineAsset> ass
 void PlayableDirector::RebuildTracks() {
   _tracks.assign(_asset ? _asset->tracks().size() : 0, TrackState{});
   _markerWarned.assign(_asset ? _asset->markers().size() : 0, 0);
+  _controlClipWarned.assign(_asset ? _asset->controlClips().size() : 0, 0);
   if (!_asset) return;
   for (const auto& [name, object] : _bindings) {
     const std::int32_t index = _asset->FindTrack(name);
@@ -231,19 +232,36 @@ void PlayableDirector::EvaluateUnlessStopped() {
 }
 
 bool PlayableDirector::FireMarkers(double from, double to, bool includeFrom) {
-  const auto& markers = _asset->markersByTime();
-  auto it = includeFrom
-                ? std::lower_bound(markers.begin(), markers.end(), from,
-                                   [](const TimelineAsset::MarkerRef& m, double t) { return m.time < t; })
-                : std::upper_bound(markers.begin(), markers.end(), from,
-                                   [](double t, const TimelineAsset::MarkerRef& m) { return t < m.time; });
-  const std::uint64_t generation = _generation;
+  // The first entry at or after `from` (includeFrom) or after it.
+  auto first = [&](const auto& list) {
+    using Ref = typename std::decay_t<decltype(list)>::value_type;
+    return includeFrom ? std::lower_bound(list.begin(), list.end(), from,
+                                          [](const Ref& r, double t) { return r.time < t; })
+                       : std::upper_bound(list.begin(), list.end(), from,
+                                          [](double t, const Ref& r) { return t < r.time; });
+  };
   const auto asset = _asset;  // an entry point may replace the asset; keep this one alive meanwhile
-  for (; it != markers.end() && it->time <= to; ++it) {
-    FireMarker(*it);
+  const auto& markers = asset->markersByTime();
+  const auto& clips = asset->controlClips();
+  auto marker = first(markers);
+  auto clip = first(clips);
+  const std::uint64_t generation = _generation;
+  for (;;) {
+    const bool clipDue = clip != clips.end() && clip->time <= to;
+    const bool markerDue = marker != markers.end() && marker->time <= to;
+    if (clipDue && (!markerDue || clip->time <= marker->time)) {
+      Fire(asset->controlClip(*clip).entryPoint, clip->track, "control clip", clip->time,
+           _controlClipWarned[static_cast<std::size_t>(clip->index)]);
+      ++clip;
+    } else if (markerDue) {
+      Fire(asset->marker(*marker).entryPoint, marker->track, "marker", marker->time,
+           _markerWarned[static_cast<std::size_t>(marker->index)]);
+      ++marker;
+    } else {
+      return true;
+    }
     if (_generation != generation || _state != PlayState::Playing) return false;
   }
-  return true;
 }
 
 GameObject* PlayableDirector::Receiver(std::int32_t track) const {
@@ -251,27 +269,25 @@ GameObject* PlayableDirector::Receiver(std::int32_t track) const {
   return state.hasBinding ? state.bound.get() : gameObject();
 }
 
-bool PlayableDirector::ReportMissingEntryPoint(const TimelineAsset::MarkerRef& ref,
-                                               const GameObject& receiver) {
-  const TimelineMarker& marker = _asset->marker(ref);
-  if (TimelineTargets::FindEntryPoint(receiver, marker.entryPoint)) return false;
-  auto& warned = _markerWarned[static_cast<std::size_t>(ref.index)];
+bool PlayableDirector::ReportMissingEntryPoint(const std::string& entryPoint, std::int32_t track,
+                                               const char* kind, double time, const GameObject& receiver,
+                                               std::uint8_t& warned) {
+  if (TimelineTargets::FindEntryPoint(receiver, entryPoint)) return false;
   if (!warned) {
     warned = 1;
-    Log::Error("[PlayableDirector] \"" + gameObject()->name() + "\": the marker at " + Seconds(marker.time) +
-               " s on track \"" + _asset->tracks()[static_cast<std::size_t>(ref.track)]->name() +
-               "\" calls \"" + marker.entryPoint + "\", but no component of \"" + receiver.name() +
-               "\" has that entry point");
+    Log::Error("[PlayableDirector] \"" + gameObject()->name() + "\": the " + kind + " at " + Seconds(time) +
+               " s on track \"" + _asset->tracks()[static_cast<std::size_t>(track)]->name() + "\" calls \"" +
+               entryPoint + "\", but no component of \"" + receiver.name() + "\" has that entry point");
   }
   return true;
 }
 
-void PlayableDirector::FireMarker(const TimelineAsset::MarkerRef& ref) {
-  const TimelineMarker& marker = _asset->marker(ref);
-  if (marker.entryPoint.empty()) return;
-  GameObject* receiver = Receiver(ref.track);
-  if (!receiver || ReportMissingEntryPoint(ref, *receiver)) return;
-  const auto match = TimelineTargets::FindEntryPoint(*receiver, marker.entryPoint);
+void PlayableDirector::Fire(const std::string& entryPoint, std::int32_t track, const char* kind, double time,
+                            std::uint8_t& warned) {
+  if (entryPoint.empty()) return;
+  GameObject* receiver = Receiver(track);
+  if (!receiver || ReportMissingEntryPoint(entryPoint, track, kind, time, *receiver, warned)) return;
+  const auto match = TimelineTargets::FindEntryPoint(*receiver, entryPoint);
   Scene::Guard("PlayableDirector marker", match.component, [&] { (*match.call)(*match.component); });
 }
 
@@ -317,6 +333,7 @@ void PlayableDirector::EvaluateTrack(std::size_t index) {
       return;
     }
     case TimelineTrackType::Signal:
+    case TimelineTrackType::Control:
       return;
   }
 }
@@ -356,8 +373,16 @@ void PlayableDirector::Awake() {
   // Report entry points that cannot be called as soon as the scene is built, not when playback gets there.
   if (_asset) {
     for (const auto& ref : _asset->markers()) {
-      if (_asset->marker(ref).entryPoint.empty()) continue;
-      if (GameObject* receiver = Receiver(ref.track)) ReportMissingEntryPoint(ref, *receiver);
+      const std::string& entryPoint = _asset->marker(ref).entryPoint;
+      if (entryPoint.empty()) continue;
+      if (GameObject* receiver = Receiver(ref.track))
+        ReportMissingEntryPoint(entryPoint, ref.track, "marker", ref.time, *receiver,
+                                _markerWarned[static_cast<std::size_t>(ref.index)]);
+    }
+    for (const auto& ref : _asset->controlClips()) {
+      if (GameObject* receiver = Receiver(ref.track))
+        ReportMissingEntryPoint(_asset->controlClip(ref).entryPoint, ref.track, "control clip", ref.time,
+                                *receiver, _controlClipWarned[static_cast<std::size_t>(ref.index)]);
     }
   }
   if (_playOnAwake) Play();

@@ -45,11 +45,12 @@ class AnimatorTrackOutput final : public AnimationTrackOutput {
 //
 // Playback advances once per frame in the animation phase, on game time by default. A marker fires when
 // playback moves from before its time to at or after it (on the first advance after Play from a stop, a
-// marker exactly at the starting time counts as passed too); SetTime and Evaluate fire nothing. Markers
-// fire in time order, each calling its entry point on the track's bound object (on the director's own
-// object when the track is unbound; on nothing once its bound object has been destroyed); an entry point that
-// moves the time (SetTime) or stops playback ends the firing of that frame. The tracks are evaluated after
-// the markers, at the time that results.
+// marker exactly at the starting time counts as passed too); SetTime and Evaluate fire nothing. A control
+// clip fires at its start by the same rule. Markers and control clips fire in time order (at one time,
+// control clips first, so that what they set up is ready for the markers), each calling its entry point on
+// the track's bound object (on the director's own object when the track is unbound; on nothing once its
+// bound object has been destroyed); an entry point that moves the time (SetTime) or stops playback ends the
+// firing of that frame. The tracks are evaluated after the markers, at the time that results.
 //
 // Content fields: "playableAsset" (resource path of a Timeline), "playOnAwake" (true), "wrapMode" ("Hold",
 // "Loop", "None"), "updateMode" ("GameTime", "UnscaledGameTime", "Manual"), "initialTime", and
@@ -115,19 +116,24 @@ class PlayableDirector final : public Component {
 
   void RebuildTracks();
   GameObject* Receiver(std::int32_t track) const;
-  // Fires markers in [from, to] (from itself only when `includeFrom`); false when an entry point moved the
-  // time or stopped playback.
+  // Fires the markers and control clip starts in [from, to] (from itself only when `includeFrom`); false
+  // when an entry point moved the time or stopped playback.
   bool FireMarkers(double from, double to, bool includeFrom);
-  void FireMarker(const TimelineAsset::MarkerRef& ref);
+  // Calls `entryPoint` on the receiver of `track`; `kind` and `time` name the caller in the one report of a
+  // missing entry point, and `warned` remembers that it was made.
+  void Fire(const std::string& entryPoint, std::int32_t track, const char* kind, double time,
+            std::uint8_t& warned);
   void EvaluateTrack(std::size_t index);
   void EvaluateUnlessStopped();
   void ReleaseTracks(bool applyPostPlayback);
-  bool ReportMissingEntryPoint(const TimelineAsset::MarkerRef& ref, const GameObject& receiver);
+  bool ReportMissingEntryPoint(const std::string& entryPoint, std::int32_t track, const char* kind,
+                               double time, const GameObject& receiver, std::uint8_t& warned);
 
   std::shared_ptr<const TimelineAsset> _asset;
   std::vector<std::pair<std::string, Ref<GameObject>>> _bindings;
   std::vector<TrackState> _tracks;
   std::vector<std::uint8_t> _markerWarned;
+  std::vector<std::uint8_t> _controlClipWarned;
   std::vector<AnimationClipSample> _samples;
   double _time = 0.0;
   double _initialTime = 0.0;

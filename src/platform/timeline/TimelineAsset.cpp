@@ -73,6 +73,12 @@ double ActivationTrack::end() const {
   return end;
 }
 
+double ControlTrack::end() const {
+  double end = TimelineTrack::end();
+  for (const auto& c : clips) end = std::max(end, c.end());
+  return end;
+}
+
 float FloatTrack::Evaluate(double time) const {
   if (keys.empty()) return 0.f;
   if (!(time > keys.front().time)) return keys.front().value;  // NaN reads as the start
@@ -124,8 +130,16 @@ TimelineTrack& TimelineAsset::AddTrack(std::unique_ptr<TimelineTrack> track) {
 
 void TimelineAsset::Finish(double duration) {
   _markers.clear();
+  _controlClips.clear();
   double end = 0.0;
   for (std::size_t t = 0; t < _tracks.size(); ++t) {
+    if (_tracks[t]->type() == TimelineTrackType::Control) {
+      const auto& clips = static_cast<const ControlTrack&>(*_tracks[t]).clips;
+      for (std::size_t c = 0; c < clips.size(); ++c) {
+        _controlClips.push_back({clips[c].start, static_cast<std::int32_t>(t), static_cast<std::int32_t>(c),
+                                 static_cast<std::int32_t>(_controlClips.size())});
+      }
+    }
     auto& markers = _tracks[t]->markers();
     for (std::size_t m = 0; m < markers.size(); ++m) {
       markers[m].time = static_cast<double>(static_cast<float>(markers[m].time));
@@ -137,6 +151,10 @@ void TimelineAsset::Finish(double duration) {
   _markersByTime = _markers;
   std::stable_sort(_markersByTime.begin(), _markersByTime.end(),
                    [](const MarkerRef& a, const MarkerRef& b) { return a.time < b.time; });
+  std::stable_sort(_controlClips.begin(), _controlClips.end(),
+                   [](const ControlClipRef& a, const ControlClipRef& b) { return a.time < b.time; });
+  for (std::size_t i = 0; i < _controlClips.size(); ++i)
+    _controlClips[i].index = static_cast<std::int32_t>(i);
   _duration = duration >= 0.0 ? duration : end;
 }
 
@@ -285,6 +303,25 @@ class TimelineReader {
     return track;
   }
 
+  std::unique_ptr<TimelineTrack> Control(const Json& t, const std::string& path, std::string name) const {
+    AllowOnly(t, path, {"type", "name", "markers", "clips"});
+    auto track = std::make_unique<ControlTrack>(std::move(name));
+    const Json& clips = OptionalArray(t, path, "clips");
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+      const std::string at = path + "/clips/" + std::to_string(i);
+      const Json& c = Object(clips[i], at);
+      AllowOnly(c, at, {"start", "duration", "entryPoint"});
+      ControlClip clip;
+      Clip(c, at, clip);
+      clip.entryPoint = String(c, at, "entryPoint", true);
+      if (clip.entryPoint.empty()) Fail(at + "/entryPoint", "must name an entry point");
+      if (!track->clips.empty() && clip.start < track->clips.back().start)
+        Fail(at + "/start", "clips must be ordered by start");
+      track->clips.push_back(std::move(clip));
+    }
+    return track;
+  }
+
   std::unique_ptr<TimelineTrack> Float(const Json& t, const std::string& path, std::string name) const {
     AllowOnly(t, path, {"type", "name", "markers", "component", "field", "interpolation", "keys"});
     auto track = std::make_unique<FloatTrack>(std::move(name));
@@ -338,7 +375,8 @@ std::shared_ptr<TimelineAsset> TimelineAsset::FromJson(const Json& json, const C
                              {{"Animation", TimelineTrackType::Animation},
                               {"Activation", TimelineTrackType::Activation},
                               {"Signal", TimelineTrackType::Signal},
-                              {"Float", TimelineTrackType::Float}});
+                              {"Float", TimelineTrackType::Float},
+                              {"Control", TimelineTrackType::Control}});
     if (!t.contains("type")) r.Fail(at, "missing \"type\"");
     std::unique_ptr<TimelineTrack> track;
     switch (type) {
@@ -354,6 +392,9 @@ std::shared_ptr<TimelineAsset> TimelineAsset::FromJson(const Json& json, const C
         break;
       case TimelineTrackType::Float:
         track = r.Float(t, at, std::move(name));
+        break;
+      case TimelineTrackType::Control:
+        track = r.Control(t, at, std::move(name));
         break;
     }
     r.Markers(t, at, *track);

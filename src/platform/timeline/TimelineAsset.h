@@ -14,7 +14,7 @@
 
 namespace platform {
 
-enum class TimelineTrackType : std::uint8_t { Animation, Activation, Signal, Float };
+enum class TimelineTrackType : std::uint8_t { Animation, Activation, Signal, Float, Control };
 
 // What an animation clip shows outside its own time range: nothing, its first or last frame, or its
 // motion carried on (a looping clip keeps looping).
@@ -107,6 +107,21 @@ class ActivationTrack final : public TimelineTrack {
   double end() const override;
 };
 
+// A span of a control track: when playback reaches its start, it calls its entry point on the track's bound
+// object, the way a marker would. It is no marker: markers are the timeline's moments (the game builds its
+// IK moments from every one of them), while a control clip drives a component, such as the set-up a part of
+// the scene needs when the level begins.
+struct ControlClip : TimelineClip {
+  std::string entryPoint;
+};
+
+class ControlTrack final : public TimelineTrack {
+ public:
+  explicit ControlTrack(std::string name) : TimelineTrack(TimelineTrackType::Control, std::move(name)) {}
+  std::vector<ControlClip> clips;  // ordered by start
+  double end() const override;
+};
+
 // Markers only.
 class SignalTrack final : public TimelineTrack {
  public:
@@ -141,7 +156,9 @@ class FloatTrack final : public TimelineTrack {
 //         "markers": [ { "time": 2.5, "entryPoint": "SetIk" }, { "time": 12, "entryPoint": "SetClearLevel" }
 //         ] },
 //       { "type": "Float", "name": "Dolly", "component": "MyDollyCart", "field": "m_Position",
-//         "interpolation": "Linear", "keys": [ [0, 0], [12, 30] ] } ] }
+//         "interpolation": "Linear", "keys": [ [0, 0], [12, 30] ] },
+//       { "type": "Control", "name": "TrailSetUp",
+//         "clips": [ { "start": 0, "duration": 0.1, "entryPoint": "StartLevel" } ] } ] }
 //
 // Every track may carry "markers". Track names are unique: the director binds scene objects to tracks by
 // name. Without "duration" the timeline lasts until its last clip, marker or key. Marker times are kept at
@@ -168,6 +185,19 @@ class TimelineAsset final : public Asset {
     return _tracks[static_cast<std::size_t>(ref.track)]->markers()[static_cast<std::size_t>(ref.marker)];
   }
 
+  struct ControlClipRef {
+    double time = 0.0;  // the clip's start
+    std::int32_t track = 0;
+    std::int32_t clip = 0;
+    std::int32_t index = 0;  // position in controlClips()
+  };
+  // Every control clip, ordered by start (ties keep track and clip order): the order in which they fire.
+  const std::vector<ControlClipRef>& controlClips() const { return _controlClips; }
+  const ControlClip& controlClip(const ControlClipRef& ref) const {
+    return static_cast<const ControlTrack&>(*_tracks[static_cast<std::size_t>(ref.track)])
+        .clips[static_cast<std::size_t>(ref.clip)];
+  }
+
   // Reads the JSON form above; throws ContentError naming the file, the JSON path and the fault.
   static std::shared_ptr<TimelineAsset> FromJson(const nlohmann::ordered_json& json,
                                                  const ContentLocation& where);
@@ -182,6 +212,7 @@ class TimelineAsset final : public Asset {
   std::vector<std::unique_ptr<TimelineTrack>> _tracks;
   std::vector<MarkerRef> _markers;
   std::vector<MarkerRef> _markersByTime;
+  std::vector<ControlClipRef> _controlClips;
 };
 
 }  // namespace platform

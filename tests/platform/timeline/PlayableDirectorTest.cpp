@@ -154,6 +154,35 @@ TEST_F(DirectorTest, ASnapInsideAnEntryPointEndsTheFramesFiringAndIsNotRefired) 
   ASSERT_EQ(receiver->calls.size(), 2u);
 }
 
+TEST_F(DirectorTest, ControlClipsCallTheirBoundObjectAtTheirStartBeforeMarkersOfTheSameTime) {
+  auto& d = Make(R"({ "duration": 4, "tracks": [
+      { "type": "Signal", "name": "Level", "markers": [ { "time": 0, "entryPoint": "Hit" },
+                                                         { "time": 1.5, "entryPoint": "Hit" } ] },
+      { "type": "Control", "name": "SetUp", "clips": [ { "start": 0, "duration": 2, "entryPoint": "Clear" },
+                                                       { "start": 1.25, "duration": 0.1, "entryPoint": "Hit" },
+                                                       { "start": 3, "duration": 1, "entryPoint": "Hit" } ] }
+    ] })");
+  GameObject* part = GameObject::Create("Part");
+  auto* bound = part->AddComponent<Receiver>();
+  bound->director = &d;
+  d.SetGenericBinding("SetUp", part);
+  d.Play();
+  Frames(1);  // 0 -> 0.5: the clip at the starting time fires, and before the marker there
+  EXPECT_EQ(bound->calls, (std::vector<std::string>{"Clear"}));
+  EXPECT_EQ(receiver->calls, (std::vector<std::string>{"Hit@0.500000"}));
+
+  // A snap by the marker at 1.5 does not undo the clip passed before it in the same frame.
+  receiver->snapTo = 1.5;
+  Frames(2);  // 0.5 -> 1.5
+  EXPECT_EQ(bound->calls.size(), 2u);
+  EXPECT_EQ(receiver->calls.size(), 2u);
+  receiver->snapTo = -1.0;
+
+  d.SetTime(3.5);  // jumping over a clip's start calls nothing, as for markers
+  Frames(2);
+  EXPECT_EQ(bound->calls.size(), 2u);
+}
+
 TEST_F(DirectorTest, WrapModesHoldLoopAndStop) {
   struct Case {
     DirectorWrapMode mode;
@@ -250,6 +279,16 @@ TEST_F(DirectorTest, BadEntryPointsAreLoggedAndPlaybackGoesOn) {
   EXPECT_TRUE(log.Contains("entry point failed"));
   EXPECT_EQ(receiver->calls.size(), 1u);  // the marker after both still fires
   EXPECT_EQ(d.state(), PlayState::Playing);
+
+  // A control clip whose entry point is missing is reported once, however often playback passes it.
+  test::LogCapture clipLog;
+  auto& looping = Make(R"({ "duration": 1, "tracks": [ { "type": "Control", "name": "C",
+      "clips": [ { "start": 0, "duration": 1, "entryPoint": "StartLevl" } ] } ] })",
+                       DirectorWrapMode::Loop);
+  looping.Play();
+  Frames(6);
+  EXPECT_TRUE(clipLog.Contains("the control clip at 0 s on track \"C\" calls \"StartLevl\""));
+  EXPECT_EQ(clipLog.Messages().size(), 1u);
 }
 
 TEST_F(DirectorTest, MarkersOfATrackWhoseObjectIsGoneCallNothing) {

@@ -72,6 +72,23 @@ TEST(TimelineAssetTest, ReadsTracksAndListsMarkersInTrackThenMarkerOrder) {
   EXPECT_DOUBLE_EQ(Parse(R"({ "duration": 12, "tracks": [] })")->duration(), 12.0);
 }
 
+TEST(TimelineAssetTest, ControlClipsAreListedByStartAndAreNotMarkers) {
+  auto asset = Parse(R"({ "tracks": [
+      { "type": "Signal", "name": "Level", "markers": [ { "time": 1, "entryPoint": "SetIk" } ] },
+      { "type": "Control", "name": "Late", "clips": [ { "start": 3, "duration": 4, "entryPoint": "B" } ] },
+      { "type": "Control", "name": "Early", "clips": [
+          { "start": 0, "duration": 0.5, "entryPoint": "A" }, { "start": 3, "duration": 1, "entryPoint": "C" }
+      ] } ] })");
+  ASSERT_EQ(asset->markers().size(), 1u);  // the clips add no marker
+  std::vector<std::string> firing;
+  for (const auto& ref : asset->controlClips()) {
+    EXPECT_EQ(asset->controlClips()[static_cast<std::size_t>(ref.index)].time, ref.time);
+    firing.push_back(asset->controlClip(ref).entryPoint);
+  }
+  EXPECT_EQ(firing, (std::vector<std::string>{"A", "B", "C"}));  // a tie keeps track order
+  EXPECT_DOUBLE_EQ(asset->duration(), 7.0);                      // the end of the longest clip
+}
+
 TEST(TimelineAssetTest, MarkerTimesSurviveANarrowingToFloat) {
   auto asset =
       Parse(R"({ "tracks": [ { "type": "Signal", "name": "S", "markers": [ { "time": 2.3 } ] } ] })");
@@ -108,6 +125,16 @@ TEST(TimelineAssetTest, ContentMistakesNameTheirPath) {
             "clips": [ { "start": 0 } ] } ] })",
        "/tracks/0/clips/0", "missing \"duration\""},
       {R"({ "tracks": "none" })", "/tracks", "expected an array"},
+      {R"({ "tracks": [ { "type": "Control", "name": "A",
+            "clips": [ { "start": 0, "duration": 1 } ] } ] })",
+       "/tracks/0/clips/0", "missing \"entryPoint\""},
+      {R"({ "tracks": [ { "type": "Control", "name": "A",
+            "clips": [ { "start": 0, "duration": 1, "entryPoint": "" } ] } ] })",
+       "/tracks/0/clips/0/entryPoint", "must name"},
+      {R"({ "tracks": [ { "type": "Control", "name": "A", "clips": [
+            { "start": 2, "duration": 1, "entryPoint": "Go" }, { "start": 1, "duration": 1, "entryPoint": "Go" }
+          ] } ] })",
+       "/tracks/0/clips/1/start", "ordered by start"},
   };
   Resources::RegisterProvider("Test/NotAClip", [] { return std::make_shared<NotAClip>(); });
   for (const auto& c : cases) {
