@@ -129,9 +129,6 @@ void PhysicsWorld::ApplyStepScale(float scale) {
   // at rest however short the steps become (the error-correction velocity is error x bias / step).
   _stepScale = scale;
   _dynamics->getSolverInfo().m_erp = kJointErp * scale;
-  for (CharacterJoint* j : _joints) {
-    if (j->_constraint) ApplyLimits(*j);
-  }
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -305,7 +302,6 @@ void PhysicsWorld::Step(float dt) {
     if (b->_collisionDetectionMode != CollisionDetectionMode::Discrete)
       _ccdBefore.emplace_back(b, body.getWorldTransform());
   }
-  HoldLimits();
   // One fixed substep of exactly dt: tiny slow-motion steps stay steps, never rounded to nothing.
   if (std::isfinite(dt) && dt > 0.f) _dynamics->stepSimulation(dt, 1, dt);
   Project();

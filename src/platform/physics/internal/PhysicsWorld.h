@@ -148,8 +148,6 @@ class PhysicsWorld {
   void PlaceFollowers(Rigidbody& body);
   void MoveBody(Rigidbody& body, const glm::vec3& position, const glm::quat& rotation);
   void WriteBack();
-  // Sets each joint's limit bias for this step from how far its pose lies beyond the limits.
-  void HoldLimits();
   void Project();
   void SweepMovers();
   void CollectContacts();
@@ -167,8 +165,6 @@ class PhysicsWorld {
 
   static constexpr float kNominalStep = 0.02f;  // the step the solver's correction rates are tuned for
   static constexpr float kJointErp = 0.6f;
-  static constexpr float kLimitBias = 0.3f;
-  static constexpr float kLimitSlop = 0.0175f;  // radians (1 degree) a limit may be exceeded without a bias
   static constexpr int kSolverIterations = 20;
 
   Scene* _scene;
