@@ -15,7 +15,8 @@ namespace platform {
 // ---- joints ----
 
 void PhysicsWorld::RefreshJoint(CharacterJoint& j) {
-  Rigidbody* body = j.gameObject()->GetComponent<Rigidbody>();
+  // The body a joint was built on is still the one: a body that leaves the world drops its joints first.
+  Rigidbody* body = j._builtBody ? j._builtBody : j.gameObject()->GetComponent<Rigidbody>();
   if (!body || body->_world != this || !body->_inWorld) {
     if (!body && !j._warned) {
       j._warned = true;
