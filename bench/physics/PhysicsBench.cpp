@@ -27,6 +27,8 @@
 namespace {
 
 constexpr int kTriggers = 60;
+constexpr float kFriction = 0.6f;                     // the engine's
+const float kAngularDamping = 1.f - std::exp(-0.5f);  // the test ragdoll's angular drag of 0.5
 constexpr int kSettleSteps = 400;  // the dynamic ragdoll falls, folds and, at normal speed, sleeps
 
 glm::vec3 RagdollPlace(int index) {
@@ -94,7 +96,10 @@ struct SamePairs final : btOverlapFilterCallback {
   }
 };
 
-// The same bodies in a Bullet world of their own, with the engine's solver settings.
+// The same bodies in a Bullet world of their own, with the engine's solver settings and materials: the
+// same shapes and margins, friction and damping, joint limits without a bias, and joints only where one
+// of the two bodies falls (the engine leaves a joint between two animated bodies out of the solver, as a
+// plain Bullet program of the same scene would).
 struct BareScene {
   explicit BareScene(float timeScale) : dt(0.02f * timeScale) {
     world = std::make_unique<btDiscreteDynamicsWorld>(&dispatcher, &broadphase, &solver, &configuration);
@@ -102,6 +107,7 @@ struct BareScene {
     world->setForceUpdateAllAabbs(false);
     world->getPairCache()->setOverlapFilterCallback(&filter);
     auto& info = world->getSolverInfo();
+    info.m_splitImpulse = 1;
     info.m_splitImpulsePenetrationThreshold = 0.f;
     info.m_numIterations = 20;
     info.m_erp = 0.6f * std::min(1.f, dt / 0.02f);
@@ -135,6 +141,8 @@ struct BareScene {
     btRigidBody::btRigidBodyConstructionInfo ci(kinematic ? 0.f : mass, nullptr, shape.get(), inertia);
     auto body = std::make_unique<btRigidBody>(ci);
     body->getWorldTransform().setOrigin(at);
+    body->setFriction(kFriction);
+    body->setDamping(0.f, kAngularDamping);
     if (kinematic) {
       body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
       world->addRigidBody(body.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
@@ -155,8 +163,11 @@ struct BareScene {
       const test::RagdollBone& bone = table[i];
       origin[i] = bone.parent < 0 ? hips : origin[static_cast<std::size_t>(bone.parent)] + bone.local;
       std::unique_ptr<btCollisionShape> shape;
-      if (bone.shape == 'b')
-        shape = std::make_unique<btBoxShape>(btVector3(bone.size.x, bone.size.y, bone.size.z) * 0.5f);
+      if (bone.shape == 'b') {
+        const btVector3 half = btVector3(bone.size.x, bone.size.y, bone.size.z) * 0.5f;
+        shape = std::make_unique<btBoxShape>(half);
+        shape->setMargin(std::min(0.04f, 0.1f * half[half.minAxis()]));  // as the engine's boxes
+      }
       if (bone.shape == 's') shape = std::make_unique<btSphereShape>(bone.size.x);
       if (bone.shape == 'x')
         shape = std::make_unique<btCapsuleShapeX>(bone.size.x, bone.size.y - 2 * bone.size.x);
@@ -167,7 +178,7 @@ struct BareScene {
       if (kinematic)
         animated.push_back({made[i], btVector3(c.x - hips.x, c.y - hips.y, c.z - hips.z),
                             static_cast<int>(animatedRagdolls)});
-      if (bone.parent < 0) continue;
+      if (bone.parent < 0 || kinematic) continue;
       btRigidBody* parent = made[static_cast<std::size_t>(bone.parent)];
       btTransform frameA, frameB;
       frameA.setIdentity();
@@ -176,8 +187,7 @@ struct BareScene {
       const glm::vec3 pc = table[static_cast<std::size_t>(bone.parent)].center;
       frameB.setOrigin(btVector3(bone.local.x - pc.x, bone.local.y - pc.y, bone.local.z - pc.z));
       auto joint = std::make_unique<btConeTwistConstraint>(*made[i], *parent, frameA, frameB);
-      joint->setLimit(glm::radians(bone.swing), glm::radians(bone.swing), glm::radians(bone.twist), 1.f,
-                      0.3f * std::min(1.f, dt / 0.02f));
+      joint->setLimit(glm::radians(bone.swing), glm::radians(bone.swing), glm::radians(bone.twist), 1.f, 0.f);
       world->addConstraint(joint.get(), true);
       constraints.push_back(std::move(joint));
     }

@@ -100,9 +100,7 @@ class CharacterJoint final : public Component {
   glm::quat _fallbackRotation{1.f, 0.f, 0.f, 0.f};
   bool _warned = false;
   bool _dirty = true;
-  bool _limitHeld = false;
-  bool _solved = false;  // the constraint is in the Bullet world (not while both bodies are kinematic)  //
-                         // exceeded by less than the slop: held without a bias
+  bool _solved = false;  // the constraint is in the Bullet world (not while both bodies are kinematic)
 };
 
 }  // namespace platform

@@ -101,6 +101,7 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : _scene(&scene) {
   _pairs.reserve(kReservedPairs);
   _found.reserve(kReservedPairs);
   _raws.reserve(kReservedPairs * 2);
+  _rawContacts.reserve(kReservedPairs * 2);
   _contacts.reserve(kReservedPairs * 2);
   _events.reserve(kReservedPairs * 2);
   _configuration = std::make_unique<btDefaultCollisionConfiguration>();
@@ -129,9 +130,6 @@ void PhysicsWorld::ApplyStepScale(float scale) {
   // at rest however short the steps become (the error-correction velocity is error x bias / step).
   _stepScale = scale;
   _dynamics->getSolverInfo().m_erp = kJointErp * scale;
-  for (CharacterJoint* j : _joints) {
-    if (j->_constraint) ApplyLimits(*j);
-  }
 }
 
 PhysicsWorld::~PhysicsWorld() {
@@ -198,6 +196,10 @@ void PhysicsWorld::Add(Collider& c) {
 
 void PhysicsWorld::Remove(Collider& c) {
   Purge(c.instanceId());
+  for (Event& e : _events) {  // events still to be delivered in this step
+    if (e.first == &c) e.first = nullptr;
+    if (e.second == &c) e.second = nullptr;
+  }
   Detach(c);
   Unlist(_colliders, c);
   c._world = nullptr;
@@ -291,7 +293,10 @@ void PhysicsWorld::SetGravity(const glm::vec3& gravity) {
 // ---- the step ----
 
 void PhysicsWorld::Step(float dt) {
+  const bool steps = std::isfinite(dt) && dt > 0.f;
+  _stepping = steps;
   Refresh();
+  _stepping = false;
   const float scale = std::isfinite(dt) ? std::clamp(dt / kNominalStep, 0.f, 1.f) : 1.f;
   if (scale != _stepScale) ApplyStepScale(scale);
   _ccdBefore.clear();
@@ -305,9 +310,8 @@ void PhysicsWorld::Step(float dt) {
     if (b->_collisionDetectionMode != CollisionDetectionMode::Discrete)
       _ccdBefore.emplace_back(b, body.getWorldTransform());
   }
-  HoldLimits();
   // One fixed substep of exactly dt: tiny slow-motion steps stay steps, never rounded to nothing.
-  if (std::isfinite(dt) && dt > 0.f) _dynamics->stepSimulation(dt, 1, dt);
+  if (steps) _dynamics->stepSimulation(dt, 1, dt);
   Project();
   WriteBack();
   for (const auto& [body, before] : _ccdBefore)

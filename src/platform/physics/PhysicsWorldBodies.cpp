@@ -110,7 +110,9 @@ void PhysicsWorld::RefreshCollider(Collider& c) {
     c._needsAttach = true;
   }
   Rigidbody* body = c._attached;
-  if (moved || c._needsAttach || _associationDirty) body = FindBody(c);
+  // A collider on its body's own object belongs to that body for as long as the body is in the world.
+  const bool ownBody = body && body->gameObject() == go;
+  if (!ownBody && (moved || c._needsAttach || _associationDirty)) body = FindBody(c);
   if (c.NeedsRebuild(body && !body->_isKinematic)) c._shapeDirty = true;
   if (moved && !Near(SafeScale(*t), c._builtScale, 1e-6f)) c._shapeDirty = true;
   if (c._shapeDirty) RebuildShape(c);
@@ -235,13 +237,18 @@ void PhysicsWorld::RemoveBodyObject(Rigidbody& b) {
   b._inWorld = false;
 }
 
+void PhysicsWorld::UpdateAabb(btCollisionObject& object) {
+  // In a step, Bullet boxes every active object itself before it looks for contacts.
+  if (!_stepping || !object.isActive()) _dynamics->updateSingleAabb(&object);
+}
+
 void PhysicsWorld::PlaceFollowers(Rigidbody& b) {
   if (b._carried.size() == b._colliders.size()) return;
   const btTransform pose = BodyPose(b);
   for (Collider* c : b._colliders) {
     if (!c->_object) continue;
     c->_object->setWorldTransform(pose * ShapeLocal(*c));
-    _dynamics->updateSingleAabb(c->_object.get());
+    UpdateAabb(*c->_object);
   }
 }
 
@@ -274,7 +281,7 @@ void PhysicsWorld::MoveBody(Rigidbody& b, const glm::vec3& position, const glm::
     body->setInterpolationWorldTransform(target);
     body->activate(true);
   }
-  _dynamics->updateSingleAabb(body);
+  UpdateAabb(*body);
   PlaceFollowers(b);
 }
 

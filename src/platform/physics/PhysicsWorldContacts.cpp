@@ -66,17 +66,18 @@ void PhysicsWorld::SweepMovers() {
 
 void PhysicsWorld::AddRaw(Collider& first, Collider& second, bool trigger, const btManifoldPoint* point,
                           bool swapped) {
-  Raw raw{first.instanceId(), second.instanceId(), &first, &second, trigger, point != nullptr, {}};
-  if (point) {
-    raw.contact.point = (ToGlm(point->getPositionWorldOnA()) + ToGlm(point->getPositionWorldOnB())) * 0.5f;
-    raw.contact.normalOnSecond = ToGlm(point->m_normalWorldOnB) * (swapped ? -1.f : 1.f);
-    raw.contact.separation = point->getDistance();
-    raw.contact.impulse = point->getAppliedImpulse();
-  }
-  if (raw.a > raw.b) {
+  Raw raw{first.instanceId(), second.instanceId(), &first, &second, kNoContact, trigger};
+  const bool reversed = raw.a > raw.b;
+  if (reversed) {
     std::swap(raw.a, raw.b);
     std::swap(raw.first, raw.second);
-    raw.contact.normalOnSecond = -raw.contact.normalOnSecond;
+  }
+  if (point) {
+    raw.contact = static_cast<std::uint32_t>(_rawContacts.size());
+    _rawContacts.push_back(
+        {(ToGlm(point->getPositionWorldOnA()) + ToGlm(point->getPositionWorldOnB())) * 0.5f,
+         ToGlm(point->m_normalWorldOnB) * (swapped != reversed ? -1.f : 1.f), point->getDistance(),
+         point->getAppliedImpulse()});
   }
   _raws.push_back(raw);
 }
@@ -110,8 +111,10 @@ void PhysicsWorld::CollectContacts() {
       m->clearManifold();
     }
   }
-  std::sort(_raws.begin(), _raws.end(),
-            [](const Raw& x, const Raw& y) { return x.a != y.a ? x.a < y.a : x.b < y.b; });
+  // By pair, and a pair's contacts in the order they were found.
+  std::sort(_raws.begin(), _raws.end(), [](const Raw& x, const Raw& y) {
+    return x.a != y.a ? x.a < y.a : x.b != y.b ? x.b < y.b : x.contact < y.contact;
+  });
   _found.clear();
   _contacts.clear();
   for (const Raw& r : _raws) {
@@ -119,12 +122,13 @@ void PhysicsWorld::CollectContacts() {
       const auto at = static_cast<std::uint32_t>(_contacts.size());
       _found.push_back({r.a, r.b, r.first, r.second, r.trigger, at, at});
     }
-    if (r.hasContact) {
-      _contacts.push_back(r.contact);
+    if (r.contact != kNoContact) {
+      _contacts.push_back(_rawContacts[r.contact]);
       _found.back().contactEnd = static_cast<std::uint32_t>(_contacts.size());
     }
   }
   _raws.clear();
+  _rawContacts.clear();
 
   // Enter for new pairs, stay for kept ones, exit for lost ones.
   _events.clear();
@@ -176,60 +180,72 @@ const char* HookName(bool trigger, int kind) {
 }  // namespace
 
 void PhysicsWorld::Deliver() {
-  for (const Event& e : _events) {
+  // Callbacks may switch off or destroy colliders, components and objects. A collider leaving the world
+  // clears itself out of the pending events (Remove), and each receiver is looked up afresh by its index,
+  // so no step keeps a pointer across a callback without checking it again; no handle is taken per
+  // receiver and event.
+  for (std::size_t i = 0; i < _events.size(); ++i) {
     for (int side = 0; side < 2; ++side) {
-      const Ref<Collider>& selfRef = side == 0 ? e.first : e.second;
-      const Ref<Collider>& otherRef = side == 0 ? e.second : e.first;
-      Collider* self = selfRef.get();
-      Collider* other = otherRef.get();
+      const Event& e = _events[i];
+      auto self = [&e, side] { return side == 0 ? e.first : e.second; };
+      auto other = [&e, side] { return side == 0 ? e.second : e.first; };
       // A collider switched off by an earlier callback has forgotten its contacts.
-      if (!self || !other || self->_world != this || other->_world != this) continue;
-      _receivers.clear();
-      GameObject* go = self->gameObject();
-      for (const auto& c : go->components()) {
-        if (c.get() != go->transform()) _receivers.emplace_back(c.get());
-      }
-      if (Rigidbody* body = self->_attached; body && body->gameObject() != go) {
-        for (const auto& c : body->gameObject()->components()) {
-          if (c.get() != body->transform()) _receivers.emplace_back(c.get());
-        }
-      }
+      if (!self() || !other() || self()->_world != this || other()->_world != this) continue;
+      Collider& selfNow = *self();
+      Collider& otherNow = *other();
       Collision& collision = _collision;
       collision.contacts.clear();
       collision.impulse = glm::vec3(0.f);
       if (!e.trigger) {
-        collision.collider = other;
-        collision.rigidbody = other->_attached;
-        collision.gameObject = other->gameObject();
-        collision.transform = other->transform();
-        const glm::vec3 selfVelocity = self->_attached ? self->_attached->velocity() : glm::vec3(0.f);
-        const glm::vec3 otherVelocity = other->_attached ? other->_attached->velocity() : glm::vec3(0.f);
+        collision.collider = &otherNow;
+        collision.rigidbody = otherNow._attached;
+        collision.gameObject = otherNow.gameObject();
+        collision.transform = otherNow.transform();
+        const glm::vec3 selfVelocity = selfNow._attached ? selfNow._attached->velocity() : glm::vec3(0.f);
+        const glm::vec3 otherVelocity = otherNow._attached ? otherNow._attached->velocity() : glm::vec3(0.f);
         collision.relativeVelocity = otherVelocity - selfVelocity;
         const float sign = side == 0 ? 1.f : -1.f;  // normals are kept on the second collider
         for (std::uint32_t k = e.contactBegin; k < e.contactEnd; ++k) {
           const Contact& ct = _contacts[k];
-          collision.contacts.push_back({ct.point, ct.normalOnSecond * sign, ct.separation, self, other});
+          collision.contacts.push_back(
+              {ct.point, ct.normalOnSecond * sign, ct.separation, &selfNow, &otherNow});
           collision.impulse += ct.normalOnSecond * sign * ct.impulse;
         }
       }
       const int kind = static_cast<int>(e.kind);
       const char* where = HookName(e.trigger, kind);
-      for (const Ref<Component>& ref : _receivers) {
-        Component* c = ref.get();
-        other = otherRef.get();
-        if (!c || !other || !c->enabled() || !c->gameObject()->activeInHierarchy()) continue;
-        Call(*c, where, [&](Component& target) {
-          if (e.trigger) {
-            if (kind == 0) target.OnTriggerEnter(*other);
-            if (kind == 1) target.OnTriggerStay(*other);
-            if (kind == 2) target.OnTriggerExit(*other);
-          } else {
-            if (kind == 0) target.OnCollisionEnter(collision);
-            if (kind == 1) target.OnCollisionStay(collision);
-            if (kind == 2) target.OnCollisionExit(collision);
-          }
-        });
-      }
+      // The components there are now; one added by a callback hears from the next step on.
+      auto deliverTo = [&](GameObject& go, std::size_t count, auto&& stillThere) {
+        for (std::size_t k = 0; k < count; ++k) {
+          if (!stillThere() || !other()) return;
+          const auto& components = go.components();
+          if (k >= components.size()) return;
+          Component* c = components[k].get();
+          if (c == go.transform() || !c->enabled() || !go.activeInHierarchy()) continue;
+          Collider& otherCollider = *other();
+          Call(*c, where, [&](Component& target) {
+            if (e.trigger) {
+              if (kind == 0) target.OnTriggerEnter(otherCollider);
+              if (kind == 1) target.OnTriggerStay(otherCollider);
+              if (kind == 2) target.OnTriggerExit(otherCollider);
+            } else {
+              if (kind == 0) target.OnCollisionEnter(collision);
+              if (kind == 1) target.OnCollisionStay(collision);
+              if (kind == 2) target.OnCollisionExit(collision);
+            }
+          });
+        }
+      };
+      // The collider's own object: its components never destroy it from their hooks.
+      GameObject& go = *selfNow.gameObject();
+      Rigidbody* body = selfNow._attached;
+      GameObject* bodyObject = body && body->gameObject() != &go ? body->gameObject() : nullptr;
+      const std::size_t bodyCount = bodyObject ? bodyObject->components().size() : 0;
+      deliverTo(go, go.components().size(), [] { return true; });
+      // Then the object of the body it belongs to, while the collider is still on that body (a body taken
+      // away by a callback has let go of its colliders).
+      if (bodyObject && self() && self()->_attached == body)
+        deliverTo(*bodyObject, bodyCount, [&] { return self() && self()->_attached == body; });
     }
   }
   _events.clear();

@@ -15,7 +15,8 @@ namespace platform {
 // ---- joints ----
 
 void PhysicsWorld::RefreshJoint(CharacterJoint& j) {
-  Rigidbody* body = j.gameObject()->GetComponent<Rigidbody>();
+  // The body a joint was built on is still the one: a body that leaves the world drops its joints first.
+  Rigidbody* body = j._builtBody ? j._builtBody : j.gameObject()->GetComponent<Rigidbody>();
   if (!body || body->_world != this || !body->_inWorld) {
     if (!body && !j._warned) {
       j._warned = true;
@@ -173,12 +174,11 @@ void PhysicsWorld::PlaceJoint(CharacterJoint& j) {
 
 void PhysicsWorld::ApplyLimits(CharacterJoint& j) {
   const JointSpans spans = SpansOf(j);
-  // A limit pushed back with a bias ends exactly at its edge, where Bullet drops it (it is solved only while
-  // exceeded) together with the impulse that held the limb; the limb then falls for a step and is caught
-  // with a kick. A limit exceeded by less than the slop is therefore held without a bias: it stays just
-  // outside, in force, and a lying ragdoll comes to rest.
-  const float bias = j._limitHeld ? 0.f : kLimitBias * _stepScale;
-  j._constraint->setLimit(spans.swing1, spans.swing2, spans.twist, 1.f, bias, 1.f);
+  // Limits hold a limb without a bias: the solver stops it from moving further past a limit but never
+  // pushes it back with a velocity of its own. Where the ground holds a hand or a foot past its limit (or
+  // the split impulse pushes a limb out of the ground without any velocity), a bias would put that push
+  // back into the limb at every step, as a kick, and a fallen ragdoll would never come to rest.
+  j._constraint->setLimit(spans.swing1, spans.swing2, spans.twist, 1.f, 0.f, 1.f);
 }
 
 namespace {
@@ -218,21 +218,6 @@ JointAngles AnglesOf(const btConeTwistConstraint& constraint, const btTransform&
 }
 
 }  // namespace
-
-void PhysicsWorld::HoldLimits() {
-  for (CharacterJoint* j : _joints) {
-    // A sleeping body does not move, so its limits keep their state.
-    if (!j->_constraint || !j->_builtBody || j->_builtBody->_isKinematic || !j->_builtBody->_body->isActive())
-      continue;
-    const JointSpans spans = SpansOf(*j);
-    const JointAngles a = AnglesOf(*j->_constraint, j->_builtBody->_body->getWorldTransform(), spans);
-    const float beyond = std::max(std::abs(a.twist) - spans.twist, a.swingAngle - a.swingLimit);
-    const bool held = beyond < kLimitSlop;
-    if (held == j->_limitHeld) continue;
-    j->_limitHeld = held;
-    ApplyLimits(*j);
-  }
-}
 
 void PhysicsWorld::Project() {
   for (CharacterJoint* j : _joints) {

@@ -1,3 +1,5 @@
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "PhysicsTestSupport.h"
@@ -167,6 +169,50 @@ TEST_F(PhysicsTest, ExceptionInAContactHookIsLoggedAndOtherReceiversStillHearIt)
   Frame();
   EXPECT_TRUE(capture.Contains("boom"));
   EXPECT_EQ(log->Count("TriggerEnter:Mover"), 1);
+}
+
+// Destroys, at the first trigger it hears of, the other object or a component beside it, as game code
+// may from a hook; the receivers and events after it must see only what is left.
+class Destroyer final : public Component {
+ public:
+  void OnTriggerEnter(Collider& other) override {
+    if (!victim.empty()) return;
+    victim = other.gameObject()->name();
+    DestroyImmediate(target ? static_cast<Object*>(target) : other.gameObject());
+  }
+  Component* target = nullptr;  // null: the other object
+  std::string victim;
+};
+
+TEST_F(PhysicsTest, ContactHookDestroyingAnotherObjectOrAListenerLeavesTheRestToHearIt) {
+  for (const bool destroyListener : {false, true}) {
+    SCOPED_TRACE(destroyListener ? "a listener beside it" : "the other object");
+    GameObject* zone = Box("Zone", {0, 0, 0}, {1, 1, 1}, true, Body::None);
+    auto* destroyer = zone->AddComponent<Destroyer>();
+    auto* doomed = zone->AddComponent<ContactLog>();
+    auto* log = zone->AddComponent<ContactLog>();
+    if (destroyListener) destroyer->target = doomed;
+    GameObject* a = Sphere("A", {0.1f, 0, 0}, 0.1f, false, Body::Kinematic);
+    GameObject* b = Sphere("B", {-0.1f, 0, 0}, 0.1f, false, Body::Kinematic);
+    auto* aLog = a->AddComponent<ContactLog>();
+    auto* bLog = b->AddComponent<ContactLog>();
+    Frames(3);
+    ASSERT_FALSE(destroyer->victim.empty());
+    const std::string survivor = destroyer->victim == "A" ? "B" : "A";
+    EXPECT_EQ(log->Count("TriggerEnter:" + survivor), 1);
+    EXPECT_EQ(log->Count("TriggerStay:" + survivor), 2);
+    if (destroyListener) {
+      EXPECT_EQ(log->Count("TriggerEnter:" + destroyer->victim), 1) << "the other object is still there";
+      EXPECT_EQ(aLog->Count("TriggerEnter:Zone") + bLog->Count("TriggerEnter:Zone"), 2);
+    } else {
+      EXPECT_EQ(log->Count("TriggerEnter:" + destroyer->victim), 0) << "gone before the later listener";
+      EXPECT_EQ((survivor == "A" ? aLog : bLog)->Count("TriggerEnter:Zone"), 1);
+    }
+    const std::string victim = destroyer->victim;
+    DestroyImmediate(zone);
+    if (destroyListener || victim != "A") DestroyImmediate(a);
+    if (destroyListener || victim != "B") DestroyImmediate(b);
+  }
 }
 
 }  // namespace

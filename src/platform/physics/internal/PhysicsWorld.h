@@ -111,21 +111,23 @@ class PhysicsWorld {
   struct Event {
     EventKind kind;
     bool trigger;
-    Ref<Collider> first, second;
+    Collider* first;  // null once the collider has left the world
+    Collider* second;
     std::uint32_t contactBegin, contactEnd;
   };
   struct Sweep {
     Rigidbody* body;
     btTransform from, to;
   };
+  // A touching pair of colliders as one manifold point shows it, ordered by id (a < b).
   struct Raw {
     std::uint64_t a, b;
     Collider* first;
     Collider* second;
+    std::uint32_t contact;  // into _rawContacts, or kNoContact (a trigger)
     bool trigger;
-    bool hasContact;
-    Contact contact;
   };
+  static constexpr std::uint32_t kNoContact = ~0u;
   struct SweepCallback;
 
   Rigidbody* FindBody(const Collider& collider) const;
@@ -146,10 +148,10 @@ class PhysicsWorld {
   void RemoveOwnObject(Collider& collider);
   void RemoveBodyObject(Rigidbody& body);
   void PlaceFollowers(Rigidbody& body);
+  // A moved object's box in the broadphase, so that queries between steps see it where it is.
+  void UpdateAabb(btCollisionObject& object);
   void MoveBody(Rigidbody& body, const glm::vec3& position, const glm::quat& rotation);
   void WriteBack();
-  // Sets each joint's limit bias for this step from how far its pose lies beyond the limits.
-  void HoldLimits();
   void Project();
   void SweepMovers();
   void CollectContacts();
@@ -167,12 +169,11 @@ class PhysicsWorld {
 
   static constexpr float kNominalStep = 0.02f;  // the step the solver's correction rates are tuned for
   static constexpr float kJointErp = 0.6f;
-  static constexpr float kLimitBias = 0.3f;
-  static constexpr float kLimitSlop = 0.0175f;  // radians (1 degree) a limit may be exceeded without a bias
   static constexpr int kSolverIterations = 20;
 
   Scene* _scene;
   float _stepScale = 1.f;
+  bool _stepping = false;  // within Step, before Bullet's own step
   std::unique_ptr<btDefaultCollisionConfiguration> _configuration;
   std::unique_ptr<btCollisionDispatcher> _dispatcher;
   std::unique_ptr<btDbvtBroadphase> _broadphase;
@@ -196,7 +197,7 @@ class PhysicsWorld {
   std::vector<std::pair<Rigidbody*, btTransform>> _ccdBefore;
   std::vector<std::pair<std::int32_t, Rigidbody*>> _written;
   std::vector<Raw> _raws;
-  std::vector<Ref<Component>> _receivers;
+  std::vector<Contact> _rawContacts;
   Collision _collision;  // reused for every delivered contact: a resting ragdoll allocates nothing
 };
 
