@@ -8,7 +8,10 @@
 //   peak memory: the child's maximum resident set, as the kernel accounts it at exit;
 // and the median of the per-pair ratios (game / bare) with their spread.
 //
-//   bench_startup [--runs N] [--screen WxH@DPI ...] [--game PATH] [--bare PATH]
+// With several --game programs (a build before a change and after it) each round runs every game followed
+// by a bare run, and the later games are also compared with the first, round by round.
+//
+//   bench_startup [--runs N] [--screen WxH@DPI ...] [--game PATH ...] [--bare PATH]
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -132,23 +135,34 @@ constexpr Figure kFigures[] = {
     {"peak memory", "MiB", &RunResult::peakMiB, 1.5},
 };
 
-void Report(const std::string& screen, const std::vector<RunResult>& game,
-            const std::vector<RunResult>& bare) {
-  std::printf("\nscreen %s, %zu pairs\n", screen.c_str(), game.size());
-  std::printf("%-12s %12s %12s %8s %16s %6s\n", "", "game", "bare", "ratio", "ratio min..max", "goal");
+double PairRatio(double a, double b) {
+  return a / std::max(b, 1e-9);
+}
+
+// One program's figures against the bare runs of the same rounds, and, for a second game, against the
+// first game of the same rounds (after / before).
+void Report(const std::string& label, const std::vector<RunResult>& game, const std::vector<RunResult>& bare,
+            const std::vector<RunResult>* first) {
+  std::printf("%s\n", label.c_str());
+  std::printf("  %-12s %12s %12s %8s %16s %-12s%s\n", "", "game", "bare", "ratio", "ratio min..max", "goal",
+              first ? "  vs the first game" : "");
   for (const Figure& f : kFigures) {
     std::vector<double> a;
     std::vector<double> b;
     std::vector<double> ratios;
+    std::vector<double> againstFirst;
     for (std::size_t i = 0; i < game.size(); ++i) {
       a.push_back(game[i].*f.field);
       b.push_back(bare[i].*f.field);
-      ratios.push_back(game[i].*f.field / std::max(bare[i].*f.field, 1e-9));
+      ratios.push_back(PairRatio(game[i].*f.field, bare[i].*f.field));
+      if (first) againstFirst.push_back(PairRatio(game[i].*f.field, (*first)[i].*f.field));
     }
     const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
     const double ratio = Median(ratios);
-    std::printf("%-12s %9.1f %-3s%9.1f %-3s%7.2fx %7.2f..%-7.2f <=%.1fx %s\n", f.name, Median(a), f.unit,
+    std::printf("  %-12s %9.1f %-3s%9.1f %-3s%7.2fx %7.2f..%-7.2f <=%.1fx %-7s", f.name, Median(a), f.unit,
                 Median(b), f.unit, ratio, *low, *high, f.goal, ratio <= f.goal ? "met" : "not met");
+    if (first) std::printf(" %7.2fx", Median(againstFirst));
+    std::printf("\n");
   }
 }
 
@@ -165,7 +179,7 @@ bool ParseInt(const char* text, int& out) {
 int main(int argc, char** argv) {
   int runs = 11;
   std::vector<std::string> screens;
-  std::string game = SLOWSTRIKE_GAME_PATH;
+  std::vector<std::string> games;
   std::string bare = SLOWSTRIKE_BARE_PATH;
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
@@ -175,47 +189,58 @@ int main(int argc, char** argv) {
     } else if (flag == "--screen" && hasValue) {
       screens.emplace_back(argv[++i]);
     } else if (flag == "--game" && hasValue) {
-      game = argv[++i];
+      games.emplace_back(argv[++i]);
     } else if (flag == "--bare" && hasValue) {
       bare = argv[++i];
     } else {
-      std::fprintf(stderr,
-                   "usage: bench_startup [--runs N] [--screen WxH@DPI ...] [--game PATH] [--bare PATH]\n");
+      std::fprintf(
+          stderr, "usage: bench_startup [--runs N] [--screen WxH@DPI ...] [--game PATH ...] [--bare PATH]\n");
       return 2;
     }
   }
   if (screens.empty()) screens = {"1080x2340@400", "540x1170@200"};
+  if (games.empty()) games = {SLOWSTRIKE_GAME_PATH};
 
-  // One data folder for every game run: after the warm-up each run starts as a returning player's does.
-  char folder[] = "/tmp/bench_startup.XXXXXX";
-  if (!mkdtemp(folder)) {
-    std::fprintf(stderr, "bench_startup: no temporary folder: %s\n", std::strerror(errno));
-    return 1;
+  // A data folder for each game, kept over its runs: after the warm-up each run starts as a returning
+  // player's does.
+  std::vector<std::string> folders;
+  for (std::size_t g = 0; g < games.size(); ++g) {
+    char folder[] = "/tmp/bench_startup.XXXXXX";
+    if (!mkdtemp(folder)) {
+      std::fprintf(stderr, "bench_startup: no temporary folder: %s\n", std::strerror(errno));
+      return 1;
+    }
+    folders.emplace_back(folder);
   }
   int status = 0;
   for (const std::string& screen : screens) {
     const std::string size = screen.substr(0, screen.find('@'));
-    const std::vector<std::string> gameArgs = {game,       "--headless", "--render",   "--frames", "1",
-                                               "--screen", screen,       "--data-dir", folder};
     const std::vector<std::string> bareArgs = {bare, size};
-    std::vector<RunResult> gameRuns;
-    std::vector<RunResult> bareRuns;
+    // Per game, its runs and the bare run that followed each.
+    std::vector<std::vector<RunResult>> gameRuns(games.size());
+    std::vector<std::vector<RunResult>> bareRuns(games.size());
     std::string error;
-    // The first pair warms the page cache and the driver's shader cache and is not counted.
-    for (int i = 0; i <= runs && error.empty(); ++i) {
-      const auto g = RunOnce(gameArgs, error);
-      const auto b = g ? RunOnce(bareArgs, error) : std::nullopt;
-      if (!g || !b || i == 0) continue;
-      gameRuns.push_back(*g);
-      bareRuns.push_back(*b);
+    // The first round warms the page cache and the driver's shader cache and is not counted.
+    for (int round = 0; round <= runs && error.empty(); ++round) {
+      for (std::size_t g = 0; g < games.size() && error.empty(); ++g) {
+        const std::vector<std::string> gameArgs = {games[g],   "--headless", "--render",   "--frames", "1",
+                                                   "--screen", screen,       "--data-dir", folders[g]};
+        const auto played = RunOnce(gameArgs, error);
+        const auto floor = played ? RunOnce(bareArgs, error) : std::nullopt;
+        if (!played || !floor || round == 0) continue;
+        gameRuns[g].push_back(*played);
+        bareRuns[g].push_back(*floor);
+      }
     }
     if (!error.empty()) {
       std::fprintf(stderr, "bench_startup: %s\n", error.c_str());
       status = 1;
       break;
     }
-    Report(screen, gameRuns, bareRuns);
+    std::printf("\nscreen %s, %d rounds\n", screen.c_str(), runs);
+    for (std::size_t g = 0; g < games.size(); ++g)
+      Report(games[g], gameRuns[g], bareRuns[g], g > 0 ? &gameRuns[0] : nullptr);
   }
-  std::filesystem::remove_all(folder);
+  for (const std::string& folder : folders) std::filesystem::remove_all(folder);
   return status;
 }
