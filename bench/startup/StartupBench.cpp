@@ -6,6 +6,7 @@
 //                GL queue has finished it; the bare program once its clear has been read back);
 //   wall:        from the spawn to the reaped exit of `--headless --render --frames 1`;
 //   peak memory: the child's maximum resident set, as the kernel accounts it at exit;
+//   cpu:         the child's user and system time, all threads;
 // and the median of the per-pair ratios (game / bare) with their spread.
 //
 // With several --game programs (a build before a change and after it) each round runs every game followed
@@ -39,6 +40,7 @@ constexpr const char* kMarker = "first frame finished";
 struct RunResult {
   double firstFrameMs = 0.0;
   double wallMs = 0.0;
+  double cpuMs = 0.0;
   double peakMiB = 0.0;
 };
 
@@ -113,6 +115,8 @@ std::optional<RunResult> RunOnce(const std::vector<std::string>& argv, std::stri
   result.firstFrameMs = MillisecondsBetween(start, *marked);
   result.wallMs = MillisecondsBetween(start, end);
   result.peakMiB = static_cast<double>(usage.ru_maxrss) / 1024.0;  // the kernel counts KiB
+  const auto ms = [](const timeval& t) { return static_cast<double>(t.tv_sec) * 1e3 + t.tv_usec / 1e3; };
+  result.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
   return result;
 }
 
@@ -126,13 +130,15 @@ struct Figure {
   const char* name;
   const char* unit;
   double RunResult::*field;
-  double goal;  // the ratio to stay under
+  double goal;  // the ratio to stay under; 0 for none
 };
 
 constexpr Figure kFigures[] = {
     {"first frame", "ms", &RunResult::firstFrameMs, 1.5},
     {"wall", "ms", &RunResult::wallMs, 2.0},
     {"peak memory", "MiB", &RunResult::peakMiB, 1.5},
+    // Less moved by a busy machine than the wall clock: what the processes' threads ran, all together.
+    {"cpu", "ms", &RunResult::cpuMs, 0.0},
 };
 
 double PairRatio(double a, double b) {
@@ -159,8 +165,13 @@ void Report(const std::string& label, const std::vector<RunResult>& game, const 
     }
     const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
     const double ratio = Median(ratios);
-    std::printf("  %-12s %9.1f %-3s%9.1f %-3s%7.2fx %7.2f..%-7.2f <=%.1fx %-7s", f.name, Median(a), f.unit,
-                Median(b), f.unit, ratio, *low, *high, f.goal, ratio <= f.goal ? "met" : "not met");
+    std::printf("  %-12s %9.1f %-3s%9.1f %-3s%7.2fx %7.2f..%-7.2f ", f.name, Median(a), f.unit, Median(b),
+                f.unit, ratio, *low, *high);
+    if (f.goal > 0.0) {
+      std::printf("<=%.1fx %-7s", f.goal, ratio <= f.goal ? "met" : "not met");
+    } else {
+      std::printf("%-14s", "");
+    }
     if (first) std::printf(" %7.2fx", Median(againstFirst));
     std::printf("\n");
   }
