@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <future>
+#include <mutex>
 #include <unordered_map>
 
 #include <fontconfig/fontconfig.h>
@@ -57,9 +59,13 @@ struct FontMatch {
   bool bold = false;
 };
 
+std::once_flag g_fontconfigRequested;
+std::shared_future<bool> g_fontconfigRead;
+
 bool StartFontconfig() {
+  Font::PrepareFontconfig();
   static const bool started = [] {
-    if (!FcInit()) return false;
+    if (!g_fontconfigRead.get()) return false;
     // Its caches are released at exit, so that leak checkers see only our own allocations.
     std::atexit([] { FcFini(); });
     return true;
@@ -147,6 +153,12 @@ std::shared_ptr<Font> Font::FromFamily(std::string family) {
 }
 std::shared_ptr<Font> Font::FromFile(std::filesystem::path file, std::int32_t faceIndex) {
   return std::make_shared<Font>(std::move(file), faceIndex);
+}
+
+void Font::PrepareFontconfig() {
+  std::call_once(g_fontconfigRequested, [] {
+    g_fontconfigRead = std::async(std::launch::async, [] { return FcInit() == FcTrue; }).share();
+  });
 }
 
 std::shared_ptr<Font> Font::Default() {
