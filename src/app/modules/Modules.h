@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppOptions.h"
+#include "platform/ui/Font.h"
 
 namespace platform {
 class Application;
@@ -18,6 +19,8 @@ void InstallServices(platform::Application& app, const AppOptions& options);
 void InstallGame(platform::Application& app, const AppOptions& options);
 
 inline void InstallAllModules(platform::Application& app, const AppOptions& options) {
+  // fontconfig reads its configuration on a worker while the window's GL driver loads.
+  platform::Font::PrepareFontconfig();
   InstallWindowAndRender(app, options);
   InstallInputAndUi(app, options);
   InstallPhysics(app, options);

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <string_view>
 
 #include "platform/audio/AudioMixer.h"
 #include "platform/core/Log.h"
@@ -46,7 +47,11 @@ bool TryOpen(OutputState& st) {
   want.freq = AudioOutput::kDefaultFrequency;
   want.format = AUDIO_F32SYS;
   want.channels = AudioMixer::kOutputChannels;
-  want.samples = 512;
+  // SDL's silent driver paces its thread by sleeping a block at a time, and closing the device waits out
+  // that sleep: a block of 512 frames costs every headless run about 25 ms at exit. Nobody hears its
+  // latency, so it gets small blocks.
+  const char* driver = SDL_GetCurrentAudioDriver();
+  want.samples = driver && std::string_view(driver) == "dummy" ? 128 : 512;
   want.callback = Callback;
   SDL_AudioSpec have{};
   // The mixer is made for the rate the device settles on; SDL converts format and channels for us.
@@ -70,7 +75,6 @@ bool TryOpen(OutputState& st) {
   }
   st.mixer = std::move(mixer);
   st.device = device;
-  const char* driver = SDL_GetCurrentAudioDriver();
   st.driver = driver ? driver : "";
   SDL_PauseAudioDevice(device, 0);
   return true;

@@ -130,14 +130,23 @@ GLuint Upload(const Texture& texture) {
     gpu->version = texture.version();
     glBindTexture(GL_TEXTURE_2D, gpu->name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const bool alphaOnly = texture.format() == TextureFormat::Alpha8;
+    const GLenum layout = alphaOnly ? GL_RED : GL_RGBA;
     if (gpu->width == texture.width() && gpu->height == texture.height()) {
-      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture.width(), texture.height(), GL_RGBA, GL_UNSIGNED_BYTE,
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture.width(), texture.height(), layout, GL_UNSIGNED_BYTE,
                       texture.pixels().data());
     } else {
-      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture.width(), texture.height(), 0, GL_RGBA,
-                   GL_UNSIGNED_BYTE, texture.pixels().data());
+      glTexImage2D(GL_TEXTURE_2D, 0, alphaOnly ? GL_R8 : GL_RGBA8, texture.width(), texture.height(), 0,
+                   layout, GL_UNSIGNED_BYTE, texture.pixels().data());
       gpu->width = texture.width();
       gpu->height = texture.height();
+      if (alphaOnly) {
+        // One channel on the device too: shaders sample it as white with that channel as alpha.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+      }
     }
     const bool point = texture.filterMode() == FilterMode::Point;
     if (texture.mipmaps()) glGenerateMipmap(GL_TEXTURE_2D);

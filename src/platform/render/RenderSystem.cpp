@@ -417,12 +417,19 @@ void RenderSystem::OnRender() {
   }
   ResolveToImage();
   DrawOverlay();
+  const bool firstFrame = !_framesRendered;
   _framesRendered = true;
 
   if (_screenshotFrame > 0 && !_screenshotWritten && Time::frameCount() == _screenshotFrame) {
     _screenshotWritten = WriteScreenshot(_screenshotFile);
   }
   Present();
+  if (firstFrame) {
+    // Start-up ends when the first picture is really drawn, not merely queued; the line marks that moment
+    // for whoever measures it.
+    glFinish();
+    Log::Info("render: first frame finished");
+  }
 
   if (_glErrorsLogged < 8) {
     if (const GLenum error = glGetError(); error != GL_NO_ERROR) {

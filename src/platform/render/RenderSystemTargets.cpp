@@ -48,8 +48,10 @@ void RenderSystem::EnsureTargets() {
     t.renderScale = quality.renderScale();
     const glm::ivec2 screen(Screen::width(), Screen::height());
     const glm::ivec2 sceneSize = Scaled(screen, t.renderScale);
-    bool ok = t.image.Create(screen, 1, true);
-    if (msaa == 1 && sceneSize == screen) {
+    // The overlay draws without depth: the image needs a depth buffer only when the scene is drawn into it.
+    const bool sceneIsImage = msaa == 1 && sceneSize == screen;
+    bool ok = t.image.Create(screen, 1, sceneIsImage);
+    if (sceneIsImage) {
       t.scene = t.image;
       t.sceneIsImage = true;
     } else {
@@ -66,8 +68,10 @@ void RenderSystem::EnsureTargets() {
     t.shadowSize = shadowSize;
     glGenTextures(1, &t.shadowMap);
     glBindTexture(GL_TEXTURE_2D, t.shadowMap);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT,
-                 GL_UNSIGNED_INT, nullptr);
+    // 16 bits resolve the light's depth range to about a millimetre, finer than the shadow bias, at half
+    // the memory and fill of 24 (which a software renderer stores in 32).
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_SHORT, nullptr);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

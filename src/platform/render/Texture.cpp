@@ -22,6 +22,11 @@ Texture::Texture(std::int32_t width, std::int32_t height, glm::u8vec4 fill) {
   Reinitialize(width, height, fill);
 }
 
+Texture::Texture(std::int32_t width, std::int32_t height, TextureFormat format, glm::u8vec4 fill)
+    : _format(format) {
+  Reinitialize(width, height, fill);
+}
+
 Texture::Texture(std::int32_t width, std::int32_t height, std::vector<std::uint8_t> rgba)
     : _width(Checked(width)), _height(Checked(height)), _pixels(std::move(rgba)) {
   if (_pixels.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u) {
@@ -33,36 +38,49 @@ Texture::Texture(std::int32_t width, std::int32_t height, std::vector<std::uint8
 void Texture::Reinitialize(std::int32_t width, std::int32_t height, glm::u8vec4 fill) {
   _width = Checked(width);
   _height = Checked(height);
-  _pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4u);
-  for (std::size_t i = 0; i < _pixels.size(); i += 4) std::memcpy(&_pixels[i], &fill[0], 4);
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  if (_format == TextureFormat::Alpha8) {
+    _pixels.assign(count, fill.a);
+  } else {
+    _pixels.resize(count * 4u);
+    for (std::size_t i = 0; i < _pixels.size(); i += 4) std::memcpy(&_pixels[i], &fill[0], 4);
+  }
   ++_version;
 }
 
 glm::u8vec4 Texture::GetPixel(std::int32_t x, std::int32_t y) const {
   if (x < 0 || y < 0 || x >= _width || y >= _height) return glm::u8vec4(0);
   const std::size_t i =
-      (static_cast<std::size_t>(y) * static_cast<std::size_t>(_width) + static_cast<std::size_t>(x)) * 4u;
+      (static_cast<std::size_t>(y) * static_cast<std::size_t>(_width) + static_cast<std::size_t>(x)) *
+      bytesPerPixel();
+  if (_format == TextureFormat::Alpha8) return {255, 255, 255, _pixels[i]};
   return {_pixels[i], _pixels[i + 1], _pixels[i + 2], _pixels[i + 3]};
 }
 
 void Texture::SetPixel(std::int32_t x, std::int32_t y, glm::u8vec4 colour) {
   if (x < 0 || y < 0 || x >= _width || y >= _height) return;
   const std::size_t i =
-      (static_cast<std::size_t>(y) * static_cast<std::size_t>(_width) + static_cast<std::size_t>(x)) * 4u;
-  std::memcpy(&_pixels[i], &colour[0], 4);
+      (static_cast<std::size_t>(y) * static_cast<std::size_t>(_width) + static_cast<std::size_t>(x)) *
+      bytesPerPixel();
+  if (_format == TextureFormat::Alpha8) {
+    _pixels[i] = colour.a;
+  } else {
+    std::memcpy(&_pixels[i], &colour[0], 4);
+  }
   ++_version;
 }
 
 bool Texture::SetPixels(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
-                        std::span<const std::uint8_t> rgba) {
+                        std::span<const std::uint8_t> block) {
   if (x < 0 || y < 0 || w < 0 || h < 0 || x + w > _width || y + h > _height) return false;
-  if (rgba.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4u) return false;
-  const auto row = static_cast<std::size_t>(w) * 4u;
+  const std::size_t bytes = bytesPerPixel();
+  if (block.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * bytes) return false;
+  const auto row = static_cast<std::size_t>(w) * bytes;
   for (std::int32_t r = 0; r < h; ++r) {
     const std::size_t to =
         (static_cast<std::size_t>(y + r) * static_cast<std::size_t>(_width) + static_cast<std::size_t>(x)) *
-        4u;
-    std::memcpy(&_pixels[to], rgba.data() + static_cast<std::size_t>(r) * row, row);
+        bytes;
+    std::memcpy(&_pixels[to], block.data() + static_cast<std::size_t>(r) * row, row);
   }
   ++_version;
   return true;
@@ -100,11 +118,23 @@ std::shared_ptr<Texture> Texture::LoadFile(const std::filesystem::path& file, st
   return texture;
 }
 
+namespace {
+// PNG files are RGBA: an Alpha8 texture is written as the white image it reads as.
+std::vector<std::uint8_t> ExpandAlpha(const std::vector<std::uint8_t>& alpha) {
+  std::vector<std::uint8_t> rgba(alpha.size() * 4u, 255);
+  for (std::size_t i = 0; i < alpha.size(); ++i) rgba[i * 4u + 3u] = alpha[i];
+  return rgba;
+}
+}  // namespace
+
 std::vector<std::uint8_t> Texture::EncodePng() const {
+  if (_format == TextureFormat::Alpha8) return EncodePngImage(_width, _height, ExpandAlpha(_pixels));
   return EncodePngImage(_width, _height, _pixels);
 }
 
 bool Texture::WritePng(const std::filesystem::path& file, std::string& error) const {
+  if (_format == TextureFormat::Alpha8)
+    return WritePngFile(file, _width, _height, ExpandAlpha(_pixels), error);
   return WritePngFile(file, _width, _height, _pixels, error);
 }
 

@@ -16,25 +16,35 @@ namespace platform {
 
 enum class FilterMode : std::uint8_t { Point, Bilinear };
 enum class TextureWrapMode : std::uint8_t { Repeat, Clamp };
+// Alpha8: a white image that keeps only its alpha, a quarter of the memory of RGBA8 (glyph coverage).
+enum class TextureFormat : std::uint8_t { Rgba8, Alpha8 };
 
-// An RGBA8 image with straight (not premultiplied) alpha. Rows run from the bottom of the image to its top,
-// as texture coordinates do: pixel (0, 0) is the bottom-left corner, uv (0, 0) samples it. The copy on the
-// graphics device is made, and refreshed after changes, when the renderer first draws with it; a texture
-// can be made and edited where no graphics context exists.
+// An RGBA8 (or Alpha8) image with straight (not premultiplied) alpha. Rows run from the bottom of the image
+// to its top, as texture coordinates do: pixel (0, 0) is the bottom-left corner, uv (0, 0) samples it. The
+// copy on the graphics device is made, and refreshed after changes, when the renderer first draws with it; a
+// texture can be made and edited where no graphics context exists.
 class Texture final : public Asset {
  public:
   Texture(std::int32_t width, std::int32_t height, glm::u8vec4 fill = glm::u8vec4(0));
+  // An Alpha8 texture keeps only `fill`'s alpha.
+  Texture(std::int32_t width, std::int32_t height, TextureFormat format, glm::u8vec4 fill = glm::u8vec4(0));
   // `rgba` holds width x height x 4 bytes; throws std::invalid_argument otherwise.
   Texture(std::int32_t width, std::int32_t height, std::vector<std::uint8_t> rgba);
 
   std::int32_t width() const { return _width; }
   std::int32_t height() const { return _height; }
+  TextureFormat format() const { return _format; }
+  // 4 for RGBA8, 1 for Alpha8.
+  std::size_t bytesPerPixel() const { return _format == TextureFormat::Alpha8 ? 1u : 4u; }
+  // In the texture's own layout: bytesPerPixel() bytes a pixel.
   const std::vector<std::uint8_t>& pixels() const { return _pixels; }
 
-  // Out of range reads give transparent black; out of range writes are ignored.
+  // Out of range reads give transparent black; out of range writes are ignored. An Alpha8 texture reads
+  // white with its alpha and keeps only the alpha of what is written.
   glm::u8vec4 GetPixel(std::int32_t x, std::int32_t y) const;
   void SetPixel(std::int32_t x, std::int32_t y, glm::u8vec4 colour);
-  // Copies a block of w x h RGBA8 pixels (rows bottom to top) to (x, y); false when it does not fit.
+  // Copies a block of w x h pixels in the texture's layout (rows bottom to top) to (x, y); false when it
+  // does not fit.
   bool SetPixels(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
                  std::span<const std::uint8_t> rgba);
   // Resizes, filling with `fill` (the old content is dropped).
@@ -67,6 +77,7 @@ class Texture final : public Asset {
   std::int32_t _width = 0;
   std::int32_t _height = 0;
   std::vector<std::uint8_t> _pixels;
+  TextureFormat _format = TextureFormat::Rgba8;
   FilterMode _filter = FilterMode::Bilinear;
   TextureWrapMode _wrap = TextureWrapMode::Repeat;
   bool _mipmaps = false;

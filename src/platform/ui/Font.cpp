@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <future>
+#include <mutex>
 #include <unordered_map>
 
 #include <fontconfig/fontconfig.h>
@@ -57,9 +59,13 @@ struct FontMatch {
   bool bold = false;
 };
 
+std::once_flag g_fontconfigRequested;
+std::shared_future<bool> g_fontconfigRead;
+
 bool StartFontconfig() {
+  Font::PrepareFontconfig();
   static const bool started = [] {
-    if (!FcInit()) return false;
+    if (!g_fontconfigRead.get()) return false;
     // Its caches are released at exit, so that leak checkers see only our own allocations.
     std::atexit([] { FcFini(); });
     return true;
@@ -149,6 +155,12 @@ std::shared_ptr<Font> Font::FromFile(std::filesystem::path file, std::int32_t fa
   return std::make_shared<Font>(std::move(file), faceIndex);
 }
 
+void Font::PrepareFontconfig() {
+  std::call_once(g_fontconfigRequested, [] {
+    g_fontconfigRead = std::async(std::launch::async, [] { return FcInit() == FcTrue; }).share();
+  });
+}
+
 std::shared_ptr<Font> Font::Default() {
   static const std::shared_ptr<Font> font = [] {
     if (auto asset = Resources::Load<Font>("Fonts/NotoSansCJK")) return asset;
@@ -235,8 +247,10 @@ bool Font::Place(glm::ivec2 size, glm::ivec2& at, Texture*& page) {
     }
   }
   if (_pages.empty() || _cursor.y + size.y + 2 * kPad > kPageSize) {
-    // Transparent white, so that filtering at a glyph's edge fades its colour instead of darkening it.
-    auto texture = std::make_shared<Texture>(kPageSize, kPageSize, glm::u8vec4(255, 255, 255, 0));
+    // Coverage only, read as transparent white: filtering at a glyph's edge fades its colour instead of
+    // darkening it, and the page takes a quarter of the memory of a colour one.
+    auto texture =
+        std::make_shared<Texture>(kPageSize, kPageSize, TextureFormat::Alpha8, glm::u8vec4(255, 255, 255, 0));
     texture->SetWrapMode(TextureWrapMode::Clamp);
     _pages.push_back(std::move(texture));
     _cursor = glm::ivec2(0);
@@ -274,12 +288,11 @@ const Font::Glyph* Font::GetGlyph(char32_t codepoint, std::int32_t pixelSize, Fo
       const auto h = static_cast<int>(bm.rows);
       if (w > 0 && h > 0 && bm.pixel_mode == FT_PIXEL_MODE_GRAY && Place(glm::ivec2(w, h), at, page)) {
         // FreeType's rows run from the top, the texture's from the bottom.
-        _scratch.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4u, 255);
+        _scratch.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
         for (int y = 0; y < h; ++y) {
           const unsigned char* src = bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch;
-          std::uint8_t* dst =
-              _scratch.data() + static_cast<std::size_t>(h - 1 - y) * static_cast<std::size_t>(w) * 4u;
-          for (int x = 0; x < w; ++x) dst[x * 4 + 3] = src[x];
+          std::copy_n(src, w,
+                      _scratch.data() + static_cast<std::size_t>(h - 1 - y) * static_cast<std::size_t>(w));
         }
         page->SetPixels(at.x, at.y, w, h, _scratch);
         const float s = static_cast<float>(kPageSize);

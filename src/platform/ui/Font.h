@@ -19,7 +19,8 @@ enum class FontStyle { Normal, Bold };
 // A typeface rasterised with FreeType into glyph atlas textures (white pixels, alpha = coverage), one glyph
 // per code point, style and pixel size, rendered on first use. The faces are found through fontconfig by
 // family name, or opened from a file. A font whose face cannot be opened logs one error and draws nothing; a
-// family that fontconfig cannot find is replaced by its nearest match, with a warning. Main thread only.
+// family that fontconfig cannot find is replaced by its nearest match, with a warning. Main thread only
+// (PrepareFontconfig aside).
 class Font final : public Asset {
  public:
   struct Glyph {
@@ -40,6 +41,10 @@ class Font final : public Asset {
   static std::shared_ptr<Font> FromFile(std::filesystem::path file, std::int32_t faceIndex = 0);
   // The game's font: the asset "Fonts/NotoSansCJK" when present, else "Noto Sans CJK SC" from fontconfig.
   static std::shared_ptr<Font> Default();
+  // Starts reading fontconfig's configuration (some milliseconds of XML) on a worker thread, so that it is
+  // done by the first face lookup; called early at start-up, while the window opens. Idempotent; faces
+  // opened without it read the configuration on the spot.
+  static void PrepareFontconfig();
 
   explicit Font(std::string family);
   Font(std::filesystem::path file, std::int32_t faceIndex);

@@ -2,33 +2,32 @@
 
 #include <system_error>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libavutil/opt.h>
-#include <libswscale/swscale.h>
-}
+#include "platform/video/internal/FfmpegLibraries.h"
 
 namespace platform {
 
 namespace {
 
-std::string AvError(int code) {
+std::string AvError(const ffmpeg::Api& av, int code) {
   char text[AV_ERROR_MAX_STRING_SIZE] = {};
-  av_strerror(code, text, sizeof text);
+  av.av_strerror(code, text, sizeof text);
   return text;
 }
 
 // libx264 where the libraries have it; otherwise whatever H.264 encoder they offer.
-const AVCodec* FindH264Encoder() {
-  if (const AVCodec* x264 = avcodec_find_encoder_by_name("libx264")) return x264;
-  return avcodec_find_encoder(AV_CODEC_ID_H264);
+const AVCodec* FindH264Encoder(const ffmpeg::Api& av) {
+  if (const AVCodec* x264 = av.avcodec_find_encoder_by_name("libx264")) return x264;
+  return av.avcodec_find_encoder(AV_CODEC_ID_H264);
 }
 
 }  // namespace
 
 struct Mp4Writer::Codec {
+  explicit Codec(const ffmpeg::Api& api) : av(api) {}
+  Codec(const Codec&) = delete;
+  Codec& operator=(const Codec&) = delete;
+
+  const ffmpeg::Api& av;
   AVFormatContext* format = nullptr;
   AVCodecContext* encoder = nullptr;
   AVStream* stream = nullptr;
@@ -40,13 +39,13 @@ struct Mp4Writer::Codec {
   bool finished = false;
 
   ~Codec() {
-    sws_freeContext(scaler);
-    av_packet_free(&packet);
-    av_frame_free(&frame);
-    avcodec_free_context(&encoder);
+    av.sws_freeContext(scaler);
+    av.av_packet_free(&packet);
+    av.av_frame_free(&frame);
+    av.avcodec_free_context(&encoder);
     if (format) {
-      if (format->pb) avio_closep(&format->pb);
-      avformat_free_context(format);
+      if (format->pb) av.avio_closep(&format->pb);
+      av.avformat_free_context(format);
     }
     // A file that was never finished cannot be played: leave nothing that looks like a clip.
     if (!finished && !file.empty()) {
@@ -71,24 +70,27 @@ bool Mp4Writer::Open(const std::filesystem::path& file, std::int32_t width, std:
     error = "a video needs at least 2 x 2 pixels and a positive frame rate";
     return false;
   }
-  const AVCodec* h264 = FindH264Encoder();
+  const ffmpeg::Api* api = ffmpeg::Libraries(error);
+  if (!api) return false;
+  const ffmpeg::Api& av = *api;
+  const AVCodec* h264 = FindH264Encoder(av);
   if (!h264) {
     error = "these FFmpeg libraries have no H.264 encoder";
     return false;
   }
   _encoderName = h264->name;
   // The encoder's statistics are not the program's to print; its errors reach us as status codes.
-  av_log_set_level(AV_LOG_ERROR);
-  auto codec = std::make_unique<Codec>();
+  av.av_log_set_level(AV_LOG_ERROR);
+  auto codec = std::make_unique<Codec>(av);
   const std::string path = file.string();
-  int status = avformat_alloc_output_context2(&codec->format, nullptr, "mp4", path.c_str());
+  int status = av.avformat_alloc_output_context2(&codec->format, nullptr, "mp4", path.c_str());
   if (status < 0 || !codec->format) {
-    error = "cannot set up an MP4 file: " + AvError(status);
+    error = "cannot set up an MP4 file: " + AvError(av, status);
     return false;
   }
-  codec->encoder = avcodec_alloc_context3(h264);
-  codec->frame = av_frame_alloc();
-  codec->packet = av_packet_alloc();
+  codec->encoder = av.avcodec_alloc_context3(h264);
+  codec->frame = av.av_frame_alloc();
+  codec->packet = av.av_packet_alloc();
   if (!codec->encoder || !codec->frame || !codec->packet) {
     error = "out of memory";
     return false;
@@ -104,46 +106,46 @@ bool Mp4Writer::Open(const std::filesystem::path& file, std::int32_t width, std:
   if (codec->format->oformat->flags & AVFMT_GLOBALHEADER) enc.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   if (_encoderName == "libx264") {
     // A clip to share: small, quick to make, and sharp enough on a phone.
-    av_opt_set(enc.priv_data, "preset", "veryfast", 0);
-    av_opt_set(enc.priv_data, "crf", "20", 0);
+    av.av_opt_set(enc.priv_data, "preset", "veryfast", 0);
+    av.av_opt_set(enc.priv_data, "crf", "20", 0);
   } else {
     enc.bit_rate = static_cast<std::int64_t>(evenWidth) * evenHeight * fps / 8;
   }
-  if ((status = avcodec_open2(&enc, h264, nullptr)) < 0) {
-    error = "cannot open the " + _encoderName + " encoder: " + AvError(status);
+  if ((status = av.avcodec_open2(&enc, h264, nullptr)) < 0) {
+    error = "cannot open the " + _encoderName + " encoder: " + AvError(av, status);
     return false;
   }
-  codec->stream = avformat_new_stream(codec->format, nullptr);
+  codec->stream = av.avformat_new_stream(codec->format, nullptr);
   if (!codec->stream) {
     error = "out of memory";
     return false;
   }
   codec->stream->time_base = enc.time_base;
   codec->stream->avg_frame_rate = enc.framerate;
-  if ((status = avcodec_parameters_from_context(codec->stream->codecpar, &enc)) < 0) {
-    error = "cannot describe the video stream: " + AvError(status);
+  if ((status = av.avcodec_parameters_from_context(codec->stream->codecpar, &enc)) < 0) {
+    error = "cannot describe the video stream: " + AvError(av, status);
     return false;
   }
   codec->frame->format = enc.pix_fmt;
   codec->frame->width = evenWidth;
   codec->frame->height = evenHeight;
-  if ((status = av_frame_get_buffer(codec->frame, 0)) < 0) {
-    error = "out of memory: " + AvError(status);
+  if ((status = av.av_frame_get_buffer(codec->frame, 0)) < 0) {
+    error = "out of memory: " + AvError(av, status);
     return false;
   }
-  codec->scaler = sws_getContext(evenWidth, evenHeight, AV_PIX_FMT_RGBA, evenWidth, evenHeight,
-                                 AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
+  codec->scaler = av.sws_getContext(evenWidth, evenHeight, AV_PIX_FMT_RGBA, evenWidth, evenHeight,
+                                    AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!codec->scaler) {
     error = "cannot convert RGBA to YUV";
     return false;
   }
-  if ((status = avio_open(&codec->format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) {
-    error = "cannot write " + path + ": " + AvError(status);
+  if ((status = av.avio_open(&codec->format->pb, path.c_str(), AVIO_FLAG_WRITE)) < 0) {
+    error = "cannot write " + path + ": " + AvError(av, status);
     return false;
   }
   codec->file = file;
-  if ((status = avformat_write_header(codec->format, nullptr)) < 0) {
-    error = "cannot write the MP4 header: " + AvError(status);
+  if ((status = av.avformat_write_header(codec->format, nullptr)) < 0) {
+    error = "cannot write the MP4 header: " + AvError(av, status);
     return false;
   }
   codec->headerWritten = true;
@@ -162,9 +164,10 @@ bool Mp4Writer::WriteFrame(std::span<const std::uint8_t> rgba, bool bottomUp, st
             " x " + std::to_string(_height);
     return false;
   }
-  int status = av_frame_make_writable(_codec->frame);
+  const ffmpeg::Api& av = _codec->av;
+  int status = av.av_frame_make_writable(_codec->frame);
   if (status < 0) {
-    error = "out of memory: " + AvError(status);
+    error = "out of memory: " + AvError(av, status);
     return false;
   }
   // Bottom-up rows are read from the last one with a negative stride: no copy to flip them.
@@ -172,11 +175,11 @@ bool Mp4Writer::WriteFrame(std::span<const std::uint8_t> rgba, bool bottomUp, st
       bottomUp ? rgba.data() + rowBytes * static_cast<std::size_t>(_height - 1) : rgba.data();
   const std::uint8_t* planes[4] = {first, nullptr, nullptr, nullptr};
   const int strides[4] = {bottomUp ? -static_cast<int>(rowBytes) : static_cast<int>(rowBytes), 0, 0, 0};
-  sws_scale(_codec->scaler, planes, strides, 0, _codec->encoder->height, _codec->frame->data,
-            _codec->frame->linesize);
+  av.sws_scale(_codec->scaler, planes, strides, 0, _codec->encoder->height, _codec->frame->data,
+               _codec->frame->linesize);
   _codec->frame->pts = _frames;
-  if ((status = avcodec_send_frame(_codec->encoder, _codec->frame)) < 0) {
-    error = "the encoder refused frame " + std::to_string(_frames) + ": " + AvError(status);
+  if ((status = av.avcodec_send_frame(_codec->encoder, _codec->frame)) < 0) {
+    error = "the encoder refused frame " + std::to_string(_frames) + ": " + AvError(av, status);
     return false;
   }
   ++_frames;
@@ -185,19 +188,20 @@ bool Mp4Writer::WriteFrame(std::span<const std::uint8_t> rgba, bool bottomUp, st
 
 bool Mp4Writer::Drain(bool flush, std::string& error) {
   Codec& c = *_codec;
+  const ffmpeg::Api& av = c.av;
   for (;;) {
-    const int status = avcodec_receive_packet(c.encoder, c.packet);
+    const int status = av.avcodec_receive_packet(c.encoder, c.packet);
     if (status == AVERROR(EAGAIN) || status == AVERROR_EOF) return !flush || status == AVERROR_EOF;
     if (status < 0) {
-      error = "the encoder failed: " + AvError(status);
+      error = "the encoder failed: " + AvError(av, status);
       return false;
     }
-    av_packet_rescale_ts(c.packet, c.encoder->time_base, c.stream->time_base);
+    av.av_packet_rescale_ts(c.packet, c.encoder->time_base, c.stream->time_base);
     c.packet->stream_index = c.stream->index;
-    const int written = av_interleaved_write_frame(c.format, c.packet);
-    av_packet_unref(c.packet);
+    const int written = av.av_interleaved_write_frame(c.format, c.packet);
+    av.av_packet_unref(c.packet);
     if (written < 0) {
-      error = "cannot write to the MP4 file: " + AvError(written);
+      error = "cannot write to the MP4 file: " + AvError(av, written);
       return false;
     }
   }
@@ -208,18 +212,19 @@ bool Mp4Writer::Finish(std::string& error) {
     error = "the video is not open";
     return false;
   }
-  int status = avcodec_send_frame(_codec->encoder, nullptr);
+  const ffmpeg::Api& av = _codec->av;
+  int status = av.avcodec_send_frame(_codec->encoder, nullptr);
   if (status < 0) {
-    error = "cannot drain the encoder: " + AvError(status);
+    error = "cannot drain the encoder: " + AvError(av, status);
     return false;
   }
   if (!Drain(true, error)) return false;
-  if ((status = av_write_trailer(_codec->format)) < 0) {
-    error = "cannot finish the MP4 file: " + AvError(status);
+  if ((status = av.av_write_trailer(_codec->format)) < 0) {
+    error = "cannot finish the MP4 file: " + AvError(av, status);
     return false;
   }
-  if ((status = avio_closep(&_codec->format->pb)) < 0) {
-    error = "cannot close the MP4 file: " + AvError(status);
+  if ((status = av.avio_closep(&_codec->format->pb)) < 0) {
+    error = "cannot close the MP4 file: " + AvError(av, status);
     return false;
   }
   _codec->finished = true;
@@ -251,40 +256,44 @@ std::vector<std::uint8_t> LumaSignature(const AVFrame& frame) {
 
 bool ReadVideoSummary(const std::filesystem::path& file, VideoSummary& summary, std::string& error) {
   summary = {};
+  const ffmpeg::Api* api = ffmpeg::Libraries(error);
+  if (!api) return false;
+  const ffmpeg::Api& av = *api;
   AVFormatContext* format = nullptr;
   const std::string path = file.string();
-  int status = avformat_open_input(&format, path.c_str(), nullptr, nullptr);
+  int status = av.avformat_open_input(&format, path.c_str(), nullptr, nullptr);
   if (status < 0) {
-    error = "cannot open " + path + ": " + AvError(status);
+    error = "cannot open " + path + ": " + AvError(av, status);
     return false;
   }
   struct Cleanup {
+    const ffmpeg::Api& av;
     AVFormatContext** format;
     AVCodecContext* decoder = nullptr;
-    AVPacket* packet = av_packet_alloc();
-    AVFrame* frame = av_frame_alloc();
+    AVPacket* packet = av.av_packet_alloc();
+    AVFrame* frame = av.av_frame_alloc();
     ~Cleanup() {
-      av_frame_free(&frame);
-      av_packet_free(&packet);
-      avcodec_free_context(&decoder);
-      avformat_close_input(format);
+      av.av_frame_free(&frame);
+      av.av_packet_free(&packet);
+      av.avcodec_free_context(&decoder);
+      av.avformat_close_input(format);
     }
-  } cleanup{&format};
-  if ((status = avformat_find_stream_info(format, nullptr)) < 0) {
-    error = "cannot read the streams: " + AvError(status);
+  } cleanup{av, &format};
+  if ((status = av.avformat_find_stream_info(format, nullptr)) < 0) {
+    error = "cannot read the streams: " + AvError(av, status);
     return false;
   }
   const AVCodec* codec = nullptr;
-  const int index = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+  const int index = av.av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
   if (index < 0 || !codec) {
     error = "no video stream that can be decoded";
     return false;
   }
   const AVStream& stream = *format->streams[index];
-  cleanup.decoder = avcodec_alloc_context3(codec);
+  cleanup.decoder = av.avcodec_alloc_context3(codec);
   if (!cleanup.decoder || !cleanup.packet || !cleanup.frame ||
-      avcodec_parameters_to_context(cleanup.decoder, stream.codecpar) < 0 ||
-      avcodec_open2(cleanup.decoder, codec, nullptr) < 0) {
+      av.avcodec_parameters_to_context(cleanup.decoder, stream.codecpar) < 0 ||
+      av.avcodec_open2(cleanup.decoder, codec, nullptr) < 0) {
     error = "cannot open the " + std::string(codec->name) + " decoder";
     return false;
   }
@@ -294,24 +303,24 @@ bool ReadVideoSummary(const std::filesystem::path& file, VideoSummary& summary, 
   summary.fps = av_q2d(stream.avg_frame_rate);
   if (stream.duration > 0) summary.seconds = static_cast<double>(stream.duration) * av_q2d(stream.time_base);
   const auto receive = [&]() {
-    while (avcodec_receive_frame(cleanup.decoder, cleanup.frame) >= 0) {
+    while (av.avcodec_receive_frame(cleanup.decoder, cleanup.frame) >= 0) {
       summary.frameSignatures.push_back(LumaSignature(*cleanup.frame));
-      av_frame_unref(cleanup.frame);
+      av.av_frame_unref(cleanup.frame);
     }
   };
-  while (av_read_frame(format, cleanup.packet) >= 0) {
+  while (av.av_read_frame(format, cleanup.packet) >= 0) {
     if (cleanup.packet->stream_index == index) {
-      status = avcodec_send_packet(cleanup.decoder, cleanup.packet);
+      status = av.avcodec_send_packet(cleanup.decoder, cleanup.packet);
       if (status < 0 && status != AVERROR(EAGAIN)) {
-        av_packet_unref(cleanup.packet);
-        error = "cannot decode the video: " + AvError(status);
+        av.av_packet_unref(cleanup.packet);
+        error = "cannot decode the video: " + AvError(av, status);
         return false;
       }
       receive();
     }
-    av_packet_unref(cleanup.packet);
+    av.av_packet_unref(cleanup.packet);
   }
-  avcodec_send_packet(cleanup.decoder, nullptr);
+  av.avcodec_send_packet(cleanup.decoder, nullptr);
   receive();
   return true;
 }

@@ -1,6 +1,7 @@
 #include "platform/window/Window.h"
 
 #include "platform/window/GlDriverModules.h"
+#include "platform/window/GlesContextAttributes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,14 +46,7 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
     error = std::string("SDL video: ") + SDL_GetError();
     return nullptr;
   }
-  SDL_GL_ResetAttributes();
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-  // The scene renders into targets of its own; the window's framebuffer only receives the finished image.
-  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-  SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+  RequestGlesContextAttributes();
 
   std::unique_ptr<Window> window(new Window());
   window->_offscreen = settings.offscreen;

@@ -50,4 +50,24 @@ TEST(TextureTest, BlockCopiesStayInside) {
   EXPECT_EQ(t.GetPixel(-1, 9), glm::u8vec4(0));
 }
 
+TEST(TextureTest, AnAlphaTextureKeepsOnlyAlphaAndReadsAsWhite) {
+  Texture t(4, 2, platform::TextureFormat::Alpha8, glm::u8vec4(10, 20, 30, 40));
+  EXPECT_EQ(t.pixels().size(), 8u) << "one byte a pixel";
+  EXPECT_EQ(t.GetPixel(0, 0), glm::u8vec4(255, 255, 255, 40));
+  t.SetPixel(1, 0, {0, 0, 0, 200});
+  EXPECT_EQ(t.GetPixel(1, 0), glm::u8vec4(255, 255, 255, 200)) << "the colour is not kept";
+  // Blocks are one byte a pixel: the size of an RGBA block is refused.
+  EXPECT_FALSE(t.SetPixels(0, 0, 2, 2, std::vector<std::uint8_t>(2 * 2 * 4, 7)));
+  EXPECT_TRUE(t.SetPixels(2, 0, 2, 2, std::vector<std::uint8_t>{1, 2, 3, 4}));
+  EXPECT_EQ(t.GetPixel(3, 1).a, 4);
+  EXPECT_EQ(t.GetPixel(2, 0).a, 1);
+  // A picture of it is the white image it reads as.
+  std::string error;
+  auto back = Texture::Decode(t.EncodePng(), error);
+  ASSERT_TRUE(back) << error;
+  EXPECT_EQ(back->format(), platform::TextureFormat::Rgba8);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(back->GetPixel(x, y), t.GetPixel(x, y)) << x << "," << y;
+}
+
 }  // namespace

@@ -62,8 +62,8 @@ TEST_F(GraphicsTest, TheLevelLabelsGlyphsLandInsideItsRectangleAndHaveInk) {
   const Texture* page = batch.draws().front().texture;
   ASSERT_NE(page, nullptr);
   int ink = 0;
-  for (int i = 0; i < page->width() * page->height(); ++i)
-    ink += page->pixels()[static_cast<std::size_t>(i) * 4 + 3] > 128;
+  for (int y = 0; y < page->height(); ++y)
+    for (int x = 0; x < page->width(); ++x) ink += page->GetPixel(x, y).a > 128;
   EXPECT_GT(ink, 500);
 }
 
