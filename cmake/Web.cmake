@@ -55,7 +55,8 @@ function(slowstrike_web_program target)
     -sFORCE_FILESYSTEM=1
     -lidbfs.js
     -sENVIRONMENT=web,worker
-    "-sEXPORTED_RUNTIME_METHODS=['callMain']"
+    # Module.FS lets the page (and its tests) look into the data folder.
+    "-sEXPORTED_RUNTIME_METHODS=['callMain','FS']"
     # This emscripten's socket emulation needs libc's byte-order helpers and does not pull them in itself.
     "-sEXPORTED_FUNCTIONS=['_main','_htons','_ntohs']"
     # SHELL: keeps each option with its value; the repeated option would otherwise be folded into one.
