@@ -49,7 +49,10 @@ function(slowstrike_web_program target)
     # Workers made ahead: a thread started later would wait for the page's next turn, and the game may
     # wait for its file writer within a frame.
     -sPTHREAD_POOL_SIZE=4
+    # Growth lets a phone start with little memory; with threads it costs JavaScript's heap accesses a check,
+    # which is known and accepted here.
     -sALLOW_MEMORY_GROWTH=1
+    -Wno-pthreads-mem-growth
     -sINITIAL_MEMORY=134217728
     -sMAXIMUM_MEMORY=1073741824
     -sFORCE_FILESYSTEM=1
