@@ -77,10 +77,11 @@ start=$(date +%s)
 fetch() {
   local name="$1" dir="$CACHE/src/$1"
   mkdir -p "$dir"
-  (cd "$dir" && apt-get source -qq --download-only "$name" >/dev/null)
+  # apt and dpkg-source talk about sandboxes and unknown signing keys; that goes to the log unless it fails.
+  (cd "$dir" && apt-get source -qq --download-only "$name") >"$dir.log" 2>&1 || { cat "$dir.log" >&2; exit 1; }
   local dsc
   dsc="$(ls "$dir"/*.dsc | head -1)"
-  (cd "$dir" && dpkg-source -q -x "$dsc" tree >/dev/null)
+  (cd "$dir" && dpkg-source -q -x "$dsc" tree) >>"$dir.log" 2>&1 || { cat "$dir.log" >&2; exit 1; }
   echo "$dir/tree"
 }
 
