@@ -7,7 +7,9 @@
 #include <mutex>
 #include <unordered_map>
 
+#if !defined(__EMSCRIPTEN__)
 #include <fontconfig/fontconfig.h>
+#endif
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
@@ -59,6 +61,21 @@ struct FontMatch {
   bool bold = false;
 };
 
+#if defined(__EMSCRIPTEN__)
+// The browser has no fontconfig: the page ships the game's one family, cut to the characters the game shows,
+// in a regular and a bold file. Any other family gets it too, with the same warning as a missing family.
+constexpr const char* kShippedFontFolder = "/game/fonts/";
+constexpr const char* kShippedFamily = "Noto Sans CJK SC";
+
+FontMatch MatchFamily(const std::string& family, bool bold) {
+  FontMatch result;
+  result.file = std::string(kShippedFontFolder) + (bold ? "NotoSansCJK-Bold.otf" : "NotoSansCJK-Regular.otf");
+  result.family = kShippedFamily;
+  result.familyFound = Lower(family).starts_with("noto sans cjk");
+  result.bold = bold;
+  return result;
+}
+#else
 std::once_flag g_fontconfigRequested;
 std::shared_future<bool> g_fontconfigRead;
 
@@ -103,6 +120,7 @@ FontMatch MatchFamily(const std::string& family, bool bold) {
   FcPatternDestroy(match);
   return result;
 }
+#endif
 
 }  // namespace
 
@@ -156,9 +174,11 @@ std::shared_ptr<Font> Font::FromFile(std::filesystem::path file, std::int32_t fa
 }
 
 void Font::PrepareFontconfig() {
+#if !defined(__EMSCRIPTEN__)
   std::call_once(g_fontconfigRequested, [] {
     g_fontconfigRead = std::async(std::launch::async, [] { return FcInit() == FcTrue; }).share();
   });
+#endif
 }
 
 std::shared_ptr<Font> Font::Default() {
