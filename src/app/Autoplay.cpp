@@ -20,8 +20,6 @@
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
 #include "platform/input/Input.h"
-#include "platform/physics/Collider.h"
-#include "platform/render/Camera.h"
 #include "platform/render/Screen.h"
 #include "platform/ui/RectTransform.h"
 
@@ -66,30 +64,6 @@ float DistanceToSegment(glm::vec2 p, glm::vec2 a, glm::vec2 b) {
   const float length2 = glm::dot(ab, ab);
   const float t = length2 > 0.f ? glm::clamp(glm::dot(p - a, ab) / length2, 0.f, 1.f) : 0.f;
   return glm::distance(p, a + ab * t);
-}
-
-// The screen point of the first active part tagged "EnemyShield" of the enemy that carries the marker.
-std::optional<glm::vec2> ShieldOf(const EnemyWeakPointUi& marker) {
-  const Enemy* enemy = marker.gameObject()->GetComponentInParent<Enemy>();
-  platform::Camera* camera = platform::Camera::main();
-  if (!enemy || !camera) return std::nullopt;
-  std::optional<glm::vec3> at;
-  std::vector<Transform*> open = {enemy->transform()};
-  while (!open.empty() && !at) {
-    Transform* t = open.back();
-    open.pop_back();
-    GameObject& go = *t->gameObject();
-    if (!go.activeInHierarchy()) continue;
-    if (go.CompareTag("EnemyShield")) {
-      const auto* collider = go.GetComponent<platform::Collider>();
-      at = collider && collider->enabled() ? collider->bounds().center : t->position();
-    }
-    for (auto it = t->children().rbegin(); it != t->children().rend(); ++it) open.push_back(*it);
-  }
-  if (!at) return std::nullopt;
-  const glm::vec3 s = camera->WorldToScreenPoint(*at);
-  if (s.z <= 0.f) return std::nullopt;  // behind the camera: nobody can see it
-  return glm::vec2(s);
 }
 
 // One finger on the glass. Each call queues the touch that the next frame's input delivers.

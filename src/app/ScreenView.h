@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -36,3 +37,7 @@ struct ScreenView {
 // Where an object is on the screen, for objects on the overlay canvas (their positions are screen pixels).
 glm::vec2 ScreenPoint(const platform::Transform& t);
 glm::vec2 RectCentre(const platform::RectTransform& rect);
+// The screen point of a world point seen by the main camera; nothing without one, or behind it.
+std::optional<glm::vec2> WorldOnScreen(const glm::vec3& world);
+// The screen point of the first active part tagged "EnemyShield" of the enemy that carries the marker.
+std::optional<glm::vec2> ShieldOf(const EnemyWeakPointUi& marker);
