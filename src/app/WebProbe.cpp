@@ -18,7 +18,6 @@
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
-#include "platform/render/Camera.h"
 #include "platform/render/Screen.h"
 #include "platform/ui/RectTransform.h"
 
@@ -35,15 +34,12 @@ glm::vec2 ScreenToCanvasCss(glm::vec2 screenPoint, glm::vec2 content, glm::vec2 
 
 namespace {
 
-std::optional<glm::vec2> EnemyBodyOnScreen(const Enemy* enemy) {
-  platform::Camera* camera = platform::Camera::main();
+std::optional<glm::vec2> EnemyBodyOnScreen(Enemy* enemy) {
   platform::Animator* animator = enemy ? enemy->animator() : nullptr;
   const platform::Transform* hips =
       animator ? animator->GetBoneTransform(platform::HumanBodyBones::Hips) : nullptr;
-  if (!camera || !hips) return std::nullopt;
-  const glm::vec3 s = camera->WorldToScreenPoint(hips->position());
-  if (s.z <= 0.f) return std::nullopt;  // behind the camera
-  return glm::vec2(s);
+  if (!hips) return std::nullopt;
+  return WorldOnScreen(hips->position());
 }
 
 nlohmann::json PointJson(glm::vec2 p) {
@@ -68,7 +64,7 @@ WebProbeState BuildProbeState(const ScreenView& view, glm::vec2 css, std::option
                           static_cast<float>(platform::Screen::height()));
   auto toCss = [&](glm::vec2 p) { return ScreenToCanvasCss(p, content, css); };
 
-  const Enemy* target = nullptr;
+  Enemy* target = nullptr;
   if (GameManager* game = GameManager::instance.get()) {
     const Data& data = game->data();
     if (data.user) state.level = data.user->level;
@@ -82,7 +78,10 @@ WebProbeState BuildProbeState(const ScreenView& view, glm::vec2 css, std::option
     }
   }
   for (const glm::vec2 handle : view.handles) state.handles.push_back(toCss(handle));
-  if (view.marker) state.marker = toCss(ScreenPoint(*view.marker->transform()));
+  if (view.marker) {
+    state.marker = toCss(ScreenPoint(*view.marker->transform()));
+    if (const std::optional<glm::vec2> shield = ShieldOf(*view.marker)) state.shield = toCss(*shield);
+  }
   if (const std::optional<glm::vec2> body = EnemyBodyOnScreen(target)) state.enemyBody = toCss(*body);
   if (view.nextButton) {
     if (const auto* rect = view.nextButton->gameObject()->GetComponent<platform::RectTransform>()) {
@@ -108,6 +107,7 @@ std::string ProbeJson(const WebProbeState& state) {
       {"handles", std::move(handles)},
       {"marker", OptionalPointJson(state.marker)},
       {"enemyBody", OptionalPointJson(state.enemyBody)},
+      {"shield", OptionalPointJson(state.shield)},
       {"nextButton", OptionalPointJson(state.nextButton)},
       {"screen", state.screen},
       {"savedLevel", state.savedLevel ? nlohmann::json(*state.savedLevel) : nlohmann::json(nullptr)},

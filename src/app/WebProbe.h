@@ -28,6 +28,7 @@ struct WebProbeState {
   std::vector<glm::vec2> handles;
   std::optional<glm::vec2> marker;     // the target enemy's weak point
   std::optional<glm::vec2> enemyBody;  // the target enemy's hips
+  std::optional<glm::vec2> shield;     // the target enemy's shield, while it shows its weak point
   std::optional<glm::vec2> nextButton;
   std::string screen;  // "Success", "Failed", or empty while neither is up
   std::optional<std::int32_t> savedLevel;

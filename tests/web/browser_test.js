@@ -222,9 +222,21 @@ class Finger {
 const distance = (a, b) => Math.hypot(a[0] - b[0], a[1] - b[1]);
 const lerp = (a, b, t) => [a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t];
 
+// The distance from p to the segment a-b.
+function distanceToSegment(p, a, b) {
+  const ab = [b[0] - a[0], b[1] - a[1]];
+  const length2 = ab[0] * ab[0] + ab[1] * ab[1];
+  const t =
+      length2 > 0 ? Math.min(1, Math.max(0, ((p[0] - a[0]) * ab[0] + (p[1] - a[1]) * ab[1]) / length2)) : 0;
+  return distance(p, [a[0] + ab[0] * t, a[1] + ab[1] * t]);
+}
+
+// A drag passing closer than this share of the canvas width to the shield's centre runs into it.
+const SHIELD_REACH = 0.12;
+
 // One IK moment: drags the handle nearest to the weak point onto it and a little past it, until the strike
-// is accepted (every handle goes away). A drag that is let go (a shield) or that does not reach tries the
-// next handle, then longer drags.
+// is accepted (every handle goes away); a drag across the shield comes last. A drag that is let go (a
+// block) or that does not reach tries the next handle, then longer drags.
 async function playMoment(page, finger, log, onMoment) {
   const DRAG_STEPS = 15;
   for (let attempt = 0; attempt < 12; ++attempt) {
@@ -232,8 +244,11 @@ async function playMoment(page, finger, log, onMoment) {
         page, 'an IK moment with handles and a weak point',
         (p) => p.ikMoment && !p.handleHeld && p.handles.length > 1 && p.marker, 60);
     if (attempt === 0 && onMoment) await onMoment(probe);
-    const handles =
-        probe.handles.slice().sort((a, b) => distance(a, probe.marker) - distance(b, probe.marker));
+    const shieldReach = SHIELD_REACH * probe.canvas[0];
+    const rank = (h) =>
+        (probe.shield && distanceToSegment(probe.shield, h, probe.marker) < shieldReach ? 1e6 : 0) +
+        distance(h, probe.marker);
+    const handles = probe.handles.slice().sort((a, b) => rank(a) - rank(b));
     const from = handles[attempt % handles.length];
     const aim = probe.marker;
     const beyond = 0.4 * (1 + Math.floor(attempt / handles.length));
