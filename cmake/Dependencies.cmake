@@ -1,4 +1,9 @@
-# System libraries, all from Debian packages (installed by scripts/setup.sh).
+# System libraries, all from Debian packages (installed by scripts/setup.sh). The browser build has its own.
+if(EMSCRIPTEN)
+  include(${CMAKE_CURRENT_LIST_DIR}/Web.cmake)
+  return()
+endif()
+
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)

@@ -12,7 +12,7 @@ PACKAGES=(
   libglm-dev
   nlohmann-json3-dev
   libfreetype-dev libfontconfig-dev fonts-noto-cjk
-  libstb-dev
+  libstb-dev libfast-float-dev
   libavcodec-dev libavformat-dev libswscale-dev libavutil-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
 )

@@ -3,6 +3,12 @@
 #include <clocale>
 #include <cstdio>
 #include <locale>
+#include <memory>
+#include <optional>
+
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
 
 #include "app/Autoplay.h"
 #include "app/ReplayExport.h"
@@ -82,11 +88,21 @@ class AttemptLimit final : public platform::EngineSystem {
   std::shared_ptr<LevelData> _current;
 };
 
+// What a run keeps until it ends. It lives on the heap: in the browser the frames are called by the page
+// after RunGame's stack frame is gone.
+struct GameRun {
+  AppOptions options;
+  std::shared_ptr<const ReplayRecording> replay;
+  std::optional<platform::Application> app;  // made once the replay file, if any, has been read
+};
+
 }  // namespace
 
 int RunGame(const AppOptions& given) {
   using namespace platform;
-  AppOptions options = given;
+  auto run = std::make_unique<GameRun>();
+  run->options = given;
+  AppOptions& options = run->options;
   if (!options.exportReplay.empty()) {
     // A clip is rendered, also headless; a file's replay is played at the clip's 30 frames per second.
     options.render = true;
@@ -109,7 +125,7 @@ int RunGame(const AppOptions& given) {
   Log::Info("slowstrike: content from " + Resources::contentRoot().string());
 
   StopSignals::Install();
-  std::shared_ptr<const ReplayRecording> replay;
+  std::shared_ptr<const ReplayRecording>& replay = run->replay;
   if (!options.replay.empty()) {
     std::string error;
     replay = LoadReplayFile(ReplayFilePath(options.replay), error);
@@ -119,7 +135,7 @@ int RunGame(const AppOptions& given) {
       return 1;
     }
   }
-  Application app;
+  Application& app = run->app.emplace();
   app.SetFixedFrameDelta(options.fixedDt);
   InstallAllModules(app, options);
   app.AddSystem<PreferenceSaver>();
@@ -161,17 +177,26 @@ int RunGame(const AppOptions& given) {
   Application::RunLimits limits;
   limits.frames = options.frames;
   limits.seconds = options.seconds;
-  int status = app.Run(limits);
-  if (status != 0 && !app.exitReason().empty()) Log::Error(app.exitReason());
-  if (auto* render = app.GetSystem<RenderSystem>()) {
-    // A last-frame picture is written only now; a numbered one that failed has already ended the run.
-    render->FinishScreenshot();
-    if (const std::string& failure = render->screenshotError();
-        !failure.empty() && failure != app.exitReason()) {
-      Log::Error(failure);
-      if (status == 0) status = 1;
+  const auto finish = [&app](int status) {
+    if (status != 0 && !app.exitReason().empty()) Log::Error(app.exitReason());
+    if (auto* render = app.GetSystem<RenderSystem>()) {
+      // A last-frame picture is written only now; a numbered one that failed has already ended the run.
+      render->FinishScreenshot();
+      if (const std::string& failure = render->screenshotError();
+          !failure.empty() && failure != app.exitReason()) {
+        Log::Error(failure);
+        if (status == 0) status = 1;
+      }
     }
-  }
-  PreferenceStore::SaveIfChanged();
-  return status;
+    PreferenceStore::SaveIfChanged();
+    return status;
+  };
+#if defined(__EMSCRIPTEN__)
+  // The page calls the frames from here on; the run is never torn down, the page is.
+  static_cast<void>(run.release());
+  app.RunInBrowser(limits, [finish](int status) { emscripten_force_exit(finish(status)); });
+  return 0;
+#else
+  return finish(app.Run(limits));
+#endif
 }

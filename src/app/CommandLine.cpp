@@ -4,14 +4,22 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <type_traits>
+
+#include "platform/core/FloatChars.h"
 
 namespace {
 
 template <class T>
 bool ParseNumber(const std::string& text, T& out) {
   const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && ptr == end && !text.empty();
+  std::from_chars_result result{};
+  if constexpr (std::is_floating_point_v<T>) {
+    result = platform::FloatFromChars(text.data(), end, out);
+  } else {
+    result = std::from_chars(text.data(), end, out);
+  }
+  return result.ec == std::errc() && result.ptr == end && !text.empty();
 }
 
 bool ParseScreen(const std::string& text, AppOptions& o) {

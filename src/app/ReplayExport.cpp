@@ -1,5 +1,19 @@
 #include "app/ReplayExport.h"
 
+#if defined(__EMSCRIPTEN__)
+
+#include "platform/core/Application.h"
+
+// The browser has neither FFmpeg nor processes: it exports no clips. A saved replay file is kept all the
+// same.
+void InstallReplayExporter(platform::Application& app, std::filesystem::path) {
+  app.Quit(1, "--export-replay: clips cannot be exported in the browser");
+}
+
+void InstallClipOnSave(const AppOptions&) {}
+
+#else
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -203,3 +217,5 @@ void InstallClipOnSave(const AppOptions& options) {
 void InstallReplayExporter(platform::Application& app, std::filesystem::path file) {
   app.AddSystem<ReplayExporter>(std::move(file));
 }
+
+#endif

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "platform/core/FloatChars.h"
+
 namespace {
 
 std::string NonFinite(double value) {
@@ -20,8 +22,8 @@ std::string MathFormat::Fixed(double value, int decimals) {
   // the digits are exact and rounding can be done on the text.
   constexpr int kExact = 1100;
   static thread_local char buffer[kExact + 400];
-  const auto result =
-      std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed, kExact);
+  const auto result = platform::FloatToChars(buffer, buffer + sizeof buffer, std::fabs(value),
+                                             std::chars_format::fixed, kExact);
   std::string digits(buffer, result.ptr);
   const auto point = digits.find('.');
   std::string text = digits.substr(0, point + (decimals > 0 ? decimals + 1 : 0));
@@ -53,7 +55,8 @@ std::string MathFormat::Default(float value) {
   if (value == 0.f) return std::signbit(value) ? "-0" : "0";
   // Shortest digits first, then laid out: plain notation for exponents -5 .. 14, "E+XX" beyond.
   char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+  const auto result =
+      platform::FloatToChars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
   const std::string sci(buffer, result.ptr);
   const auto e = sci.find('e');
   const bool negative = sci[0] == '-';

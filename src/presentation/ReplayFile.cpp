@@ -6,6 +6,8 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "platform/core/BitCast.h"
+
 namespace {
 
 constexpr std::array<char, 4> kMagic{'S', 'S', 'R', 'P'};
@@ -58,7 +60,7 @@ class Writer {
     U16(static_cast<std::uint16_t>(v >> 16));
   }
   void I16(std::int16_t v) { U16(static_cast<std::uint16_t>(v)); }
-  void F32(float v) { U32(std::bit_cast<std::uint32_t>(v)); }
+  void F32(float v) { U32(platform::BitCast<std::uint32_t>(v)); }
   void Vec3(const glm::vec3& v) {
     F32(v.x);
     F32(v.y);
@@ -95,7 +97,7 @@ class Reader {
     return lo | (static_cast<std::uint32_t>(U16()) << 16);
   }
   std::int16_t I16() { return static_cast<std::int16_t>(U16()); }
-  float F32() { return std::bit_cast<float>(U32()); }
+  float F32() { return platform::BitCast<float>(U32()); }
   glm::vec3 Vec3() {
     glm::vec3 v;
     v.x = F32();

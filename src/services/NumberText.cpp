@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/core/FloatChars.h"
+
 namespace Vorlan {
 
 namespace {
@@ -25,20 +27,21 @@ bool AllDigits(std::string_view text) {
 
 std::string NumberText::Format(double value, int decimals) {
   char buffer[512];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+  auto [end, ec] =
+      platform::FloatToChars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
   if (ec != std::errc()) return std::isnan(value) ? "NaN" : value < 0 ? "-Infinity" : "Infinity";
   return std::string(buffer, end);
 }
 
 std::string NumberText::Shortest(float value) {
   char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  auto [end, ec] = platform::FloatToChars(buffer, buffer + sizeof buffer, value);
   return ec == std::errc() ? std::string(buffer, end) : std::string("NaN");
 }
 
 std::string NumberText::Shortest(double value) {
   char buffer[64];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  auto [end, ec] = platform::FloatToChars(buffer, buffer + sizeof buffer, value);
   return ec == std::errc() ? std::string(buffer, end) : std::string("NaN");
 }
 
@@ -87,7 +90,7 @@ std::optional<float> NumberText::ParseFloat(std::string_view text) {
   }
   if (!digitSeen) return std::nullopt;
   float value = 0.f;
-  auto [end, ec] = std::from_chars(cleaned.data(), cleaned.data() + cleaned.size(), value);
+  auto [end, ec] = platform::FloatFromChars(cleaned.data(), cleaned.data() + cleaned.size(), value);
   if (ec != std::errc() || end != cleaned.data() + cleaned.size()) return std::nullopt;
   return negative ? -value : value;
 }
@@ -106,7 +109,8 @@ std::optional<float> NumberText::ParseUnsignedDecimal(std::string_view text) {
   if (!AllDigits(whole)) return std::nullopt;
   if (point != std::string_view::npos && !AllDigits(text.substr(point + 1))) return std::nullopt;
   float value = 0.f;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
+  auto [end, ec] =
+      platform::FloatFromChars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
   if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return value;
 }

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/FloatChars.h"
 #include "platform/core/JsonNumber.h"
 #include "platform/core/Log.h"
 #include "services/NumberText.h"
@@ -35,7 +36,7 @@ std::string SaveData::ToJson() const {
   // double's "275.0000305175781").
   double dpi = 0.0;
   const std::string dpiText = NumberText::Shortest(urpDpi);
-  std::from_chars(dpiText.data(), dpiText.data() + dpiText.size(), dpi);
+  platform::FloatFromChars(dpiText.data(), dpiText.data() + dpiText.size(), dpi);
   json["urpDpi"] = dpi;
   json["msaa"] = msaa;
   json["interstitialCount"] = interstitialCount;

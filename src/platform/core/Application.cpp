@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <thread>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+
 #include "platform/core/Log.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/Time.h"
@@ -102,22 +106,27 @@ void Application::RunPhase(void (EngineSystem::*hook)()) {
   for (auto& s : _systems) (s.get()->*hook)();
 }
 
+bool Application::RunFrame(const RunLimits& limits, std::int64_t& frames, double startTime) {
+  if (_quit) return false;
+  if (limits.frames && frames >= *limits.frames) return false;
+  if (limits.seconds && Time::unscaledTime() - startTime >= *limits.seconds) return false;
+  // Component hooks and routines are guarded where they are called; what escapes a frame is a fault of an
+  // engine system, and the run ends with it rather than going on in an unknown state.
+  try {
+    Frame();
+  } catch (...) {
+    EndWithFailure();
+    return false;
+  }
+  ++frames;
+  return true;
+}
+
 int Application::Run(const RunLimits& limits) {
   std::int64_t frames = 0;
   const double startTime = Time::unscaledTime();
   auto nextFrame = std::chrono::steady_clock::now();
-  while (!_quit) {
-    if (limits.frames && frames >= *limits.frames) break;
-    if (limits.seconds && Time::unscaledTime() - startTime >= *limits.seconds) break;
-    // Component hooks and routines are guarded where they are called; what escapes a frame is a fault of an
-    // engine system, and the run ends with it rather than going on in an unknown state.
-    try {
-      Frame();
-    } catch (...) {
-      EndWithFailure();
-      break;
-    }
-    ++frames;
+  while (RunFrame(limits, frames, startTime)) {
     if (_targetFrameRate > 0) {
       nextFrame += std::chrono::nanoseconds(1'000'000'000 / _targetFrameRate);
       const auto now = std::chrono::steady_clock::now();
@@ -130,6 +139,30 @@ int Application::Run(const RunLimits& limits) {
   }
   return _exitStatus;
 }
+
+struct Application::BrowserRun {
+  RunLimits limits;
+  std::int64_t frames = 0;
+  double startTime = 0.0;
+  std::function<void(int)> finished;
+};
+
+#if defined(__EMSCRIPTEN__)
+void Application::RunInBrowser(const RunLimits& limits, std::function<void(int status)> finished) {
+  _browserRun =
+      std::make_unique<BrowserRun>(BrowserRun{limits, 0, Time::unscaledTime(), std::move(finished)});
+  // 0 frames per second: at the browser's display refresh. The browser paces the frames, not a sleep.
+  emscripten_set_main_loop_arg(
+      [](void* self) {
+        auto& app = *static_cast<Application*>(self);
+        BrowserRun& run = *app._browserRun;
+        if (app.RunFrame(run.limits, run.frames, run.startTime)) return;
+        emscripten_cancel_main_loop();
+        if (run.finished) run.finished(app._exitStatus);
+      },
+      this, 0, 1);
+}
+#endif
 
 void Application::EndWithFailure() {
   std::string what = "unknown exception";

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -90,6 +91,10 @@ class Application {
   // Runs frames until Quit or a limit; returns the exit status. An exception that escapes a frame (from an
   // engine system: component hooks and routines are guarded) is logged and ends the run with status 1.
   int Run(const RunLimits& limits);
+  // The browser build's way of Run (defined there only): the page calls one frame per display refresh, and
+  // this call does not return (the caller's stack is left behind, so what the run uses must live elsewhere).
+  // When the run ends, `finished` is called with the exit status.
+  void RunInBrowser(const RunLimits& limits, std::function<void(int status)> finished);
 
   void Quit(int status, std::string reason = {});
   bool quitRequested() const { return _quit; }
@@ -104,6 +109,9 @@ class Application {
   void Insert(std::unique_ptr<EngineSystem> system);
   // Logs the exception in flight and ends the run with status 1 and its message.
   void EndWithFailure();
+  // One frame of Run, unless the run is over: false once Quit was asked for, a limit is reached or the
+  // frame failed.
+  bool RunFrame(const RunLimits& limits, std::int64_t& frames, double startTime);
   // Calls one phase's hook of every system, in system order.
   void RunPhase(void (EngineSystem::*hook)());
 
@@ -118,6 +126,8 @@ class Application {
   bool _paused = false;
   int _exitStatus = 0;
   std::string _exitReason;
+  struct BrowserRun;
+  std::unique_ptr<BrowserRun> _browserRun;
 };
 
 }  // namespace platform

@@ -1,7 +1,11 @@
 #include "platform/core/Log.h"
 
 #include <cxxabi.h>
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#else
 #include <execinfo.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -195,6 +199,25 @@ void Log::DeliverPending() {
   for (const auto& line : lines) Deliver(listeners, line);
 }
 
+#if defined(__EMSCRIPTEN__)
+// The browser has no execinfo; the JavaScript engine's stack names the wasm functions instead.
+std::string Log::CaptureStackTrace(int skip) {
+  const int size = emscripten_get_callstack(EM_LOG_C_STACK, nullptr, 0);
+  if (size <= 0) return {};
+  std::string stack(static_cast<std::size_t>(size), '\0');
+  emscripten_get_callstack(EM_LOG_C_STACK, stack.data(), size);
+  std::string out;
+  std::size_t start = 0;
+  for (int line = 0; start < stack.size() && stack[start] != '\0'; ++line) {
+    std::size_t end = stack.find('\n', start);
+    if (end == std::string::npos) end = stack.find('\0', start);
+    if (end == std::string::npos) end = stack.size();
+    if (line >= skip) out += "  at " + stack.substr(start, end - start) + '\n';
+    start = end + 1;
+  }
+  return out;
+}
+#else
 std::string Log::CaptureStackTrace(int skip) {
   void* frames[48];
   int count = backtrace(frames, 48);
@@ -218,5 +241,6 @@ std::string Log::CaptureStackTrace(int skip) {
   }
   return out;
 }
+#endif
 
 }  // namespace platform

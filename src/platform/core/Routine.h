@@ -1,12 +1,13 @@
 #pragma once
 
 #include <any>
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
+
+#include "platform/core/CoroutineSupport.h"
 
 namespace platform {
 

@@ -27,6 +27,7 @@ void RunJob(Job& job) {
       if (!f) throw std::runtime_error("cannot open " + job.file.string());
       const bool ok = std::fwrite(job.content.data(), 1, job.content.size(), f) == job.content.size();
       if (std::fclose(f) != 0 || !ok) throw std::runtime_error("cannot write " + job.file.string());
+      PersistentData::Persist();
     } else {
       AtomicFile::Write(job.file, job.content);
     }

@@ -3,6 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -23,12 +27,16 @@ std::filesystem::path& Stored() {
 }
 
 std::filesystem::path DefaultPath() {
+#if defined(__EMSCRIPTEN__)
+  return "/data";  // mounted by the page (scripts/web/page/pre.js) before the program starts
+#else
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
     return std::filesystem::path(xdg) / "slowstrike";
   if (const char* home = std::getenv("HOME"); home && *home) {
     return std::filesystem::path(home) / ".local" / "share" / "slowstrike";
   }
   return std::filesystem::current_path() / "slowstrike-data";
+#endif
 }
 
 // A temporary file is "." + the target's name + ".tmp" + a random number.
@@ -46,6 +54,15 @@ bool IsTemporary(const std::string& name) {
 }
 
 }  // namespace
+
+void PersistentData::Persist() {
+#if defined(__EMSCRIPTEN__)
+  // Writes happen on worker threads too; the page's file system belongs to the main thread.
+  MAIN_THREAD_ASYNC_EM_ASM({
+    if (Module["slowstrikePersist"]) Module["slowstrikePersist"]();
+  });
+#endif
+}
 
 void PersistentData::SetPath(std::filesystem::path path) {
   Stored() = std::move(path);
@@ -106,6 +123,7 @@ void AtomicFile::Write(const std::filesystem::path& file, std::string_view conte
     ::fsync(dirFd);
     ::close(dirFd);
   }
+  PersistentData::Persist();
 }
 
 std::optional<std::string> AtomicFile::Read(const std::filesystem::path& file) {

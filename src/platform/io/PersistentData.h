@@ -8,9 +8,12 @@
 namespace platform {
 
 // The per-user writable folder that holds the player's data: `--data-dir`, else $XDG_DATA_HOME/slowstrike,
-// else ~/.local/share/slowstrike.
+// else ~/.local/share/slowstrike. In the browser it is /data, which the page keeps in IndexedDB.
 class PersistentData {
  public:
+  // The browser's copy of the data folder lives in IndexedDB, and the page copies it there when asked: after
+  // every write. A no-op on the desktop, where a write is on disk already.
+  static void Persist();
   static void SetPath(std::filesystem::path path);
   static const std::filesystem::path& path();
   // `relative` uses "/" separators; anything that would leave the folder (absolute, "..") is refused with

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/FloatChars.h"
 #include "platform/core/Log.h"
 #include "platform/io/PersistentData.h"
 
@@ -93,13 +94,13 @@ void PreferenceStore::SetInt(std::string_view key, std::int32_t value) {
 float PreferenceStore::GetFloat(std::string_view key, float fallback) {
   const std::string text = GetString(key, "");
   float v = 0.f;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  auto [end, ec] = platform::FloatFromChars(text.data(), text.data() + text.size(), v);
   return ec == std::errc() && end == text.data() + text.size() && !text.empty() ? v : fallback;
 }
 
 void PreferenceStore::SetFloat(std::string_view key, float value) {
   char buffer[32];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  auto [end, ec] = platform::FloatToChars(buffer, buffer + sizeof buffer, value);
   SetString(key, std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
 }
 

@@ -1,5 +1,8 @@
 #include "platform/sdk/SystemServices.h"
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <spawn.h>
@@ -94,11 +97,21 @@ bool UrlOpener::IsOpenable(std::string_view url) {
   return true;
 }
 
+#if defined(__EMSCRIPTEN__)
+EM_JS(void, OpenInNewTab, (const char* url), { window.open(UTF8ToString(url), "_blank", "noopener"); });
+#endif
+
 bool SystemUrlOpener::OpenUrl(std::string_view url) {
   if (!IsOpenable(url)) {
     Log::Warning("url opener: refused an address that is not plain http or https");
     return false;
   }
+#if defined(__EMSCRIPTEN__)
+  // The page opens the address in a new tab; the browser owns what follows.
+  const std::string address(url);
+  OpenInNewTab(address.c_str());
+  return true;
+#else
   std::string program = _program;
   std::string argument(url);
   std::vector<char*> argv{program.data(), argument.data(), nullptr};
@@ -114,6 +127,7 @@ bool SystemUrlOpener::OpenUrl(std::string_view url) {
     waitpid(pid, &ignored, 0);
   }).detach();
   return true;
+#endif
 }
 
 }  // namespace platform

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <unordered_map>
 
+#if !defined(__EMSCRIPTEN__)
 #include <fontconfig/fontconfig.h>
+#endif
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_SYNTHESIS_H
@@ -57,6 +59,21 @@ struct FontMatch {
   bool bold = false;
 };
 
+#if defined(__EMSCRIPTEN__)
+// The browser has no fontconfig: the page ships the game's one family, cut to the characters the game shows,
+// in a regular and a bold file. Any other family gets it too, with the same warning as a missing family.
+constexpr const char* kShippedFontFolder = "/game/fonts/";
+constexpr const char* kShippedFamily = "Noto Sans CJK SC";
+
+FontMatch MatchFamily(const std::string& family, bool bold) {
+  FontMatch result;
+  result.file = std::string(kShippedFontFolder) + (bold ? "NotoSansCJK-Bold.otf" : "NotoSansCJK-Regular.otf");
+  result.family = kShippedFamily;
+  result.familyFound = Lower(family).starts_with("noto sans cjk");
+  result.bold = bold;
+  return result;
+}
+#else
 bool StartFontconfig() {
   static const bool started = [] {
     if (!FcInit()) return false;
@@ -97,6 +114,7 @@ FontMatch MatchFamily(const std::string& family, bool bold) {
   FcPatternDestroy(match);
   return result;
 }
+#endif
 
 }  // namespace
 

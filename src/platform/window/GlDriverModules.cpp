@@ -19,6 +19,9 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 void PinGlDriverModules() {
+#if defined(__EMSCRIPTEN__)
+  return;  // the browser's WebGL is no module of ours to load or keep
+#else
   static bool pinned = false;
   if (pinned) return;
   pinned = true;
@@ -27,4 +30,5 @@ void PinGlDriverModules() {
     // Already loaded by the driver: take one more reference that is never dropped.
     dlopen(module, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
   }
+#endif
 }
