@@ -88,8 +88,9 @@ function checkBuild(dir) {
 function startServer(serveScript, buildDir, log) {
   if (!fs.existsSync(serveScript)) throw new StepFailure(`the server script ${serveScript} does not exist`);
   const server = childProcess.spawn(
-      'python3', [serveScript, '--port', '0', '--dir', buildDir],
-      {stdio: ['ignore', 'pipe', 'pipe'], detached: true});
+      'python3', [serveScript, '--port', '0', '--dir', buildDir], {stdio: ['ignore', 'pipe', 'pipe']});
+  // Also when the test itself is stopped (a time limit, Ctrl-C): no server outlives it.
+  process.on('exit', () => stopServer(server));
   const url = new Promise((resolve, reject) => {
     let seen = '';
     const look = (chunk) => {
@@ -112,11 +113,7 @@ function startServer(serveScript, buildDir, log) {
 
 function stopServer(server) {
   if (!server || server.exitCode !== null) return;
-  try {
-    process.kill(-server.pid, 'SIGTERM');  // its own process group, started above
-  } catch (e) {
-    // already gone
-  }
+  server.kill('SIGTERM');
 }
 
 // The probe state as the game published it at the end of its last frame, with the canvas's place on the page.
@@ -324,6 +321,9 @@ async function measureFrameRate(page, seconds) {
 }
 
 async function main() {
+  // A stop from outside ends the run by process.exit, whose handlers close Chromium and the server.
+  process.on('SIGTERM', () => process.exit(143));
+  process.on('SIGINT', () => process.exit(130));
   const started = Date.now();
   const options = parseArgs(process.argv.slice(2));
   fs.mkdirSync(options.results, {recursive: true});
