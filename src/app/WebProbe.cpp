@@ -71,6 +71,7 @@ WebProbeState BuildProbeState(const ScreenView& view, glm::vec2 css, std::option
     if (const LevelData* level = data.level.get(); level && level->root) {
       state.levelName = level->name;
       state.ikMoment = level->process.setIk;
+      state.fighterHit = level->process.damage || level->failed;
       // The level keeps the last handle taken; it is held while the handle itself says so.
       const PlayerIkUi* held = level->pointerDownIkUi.get();
       state.handleHeld = held && held->pointerDown() && held->gameObject()->activeInHierarchy();
@@ -104,6 +105,7 @@ std::string ProbeJson(const WebProbeState& state) {
       {"levelName", state.levelName},
       {"ikMoment", state.ikMoment},
       {"handleHeld", state.handleHeld},
+      {"fighterHit", state.fighterHit},
       {"handles", std::move(handles)},
       {"marker", OptionalPointJson(state.marker)},
       {"enemyBody", OptionalPointJson(state.enemyBody)},

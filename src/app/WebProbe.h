@@ -25,6 +25,7 @@ struct WebProbeState {
   std::string levelName;
   bool ikMoment = false;
   bool handleHeld = false;
+  bool fighterHit = false;  // the enemy's blow has landed in this attempt
   std::vector<glm::vec2> handles;
   std::optional<glm::vec2> marker;     // the target enemy's weak point
   std::optional<glm::vec2> enemyBody;  // the target enemy's hips

@@ -1,6 +1,7 @@
 // The state the web build hands to the page: where the handles, the marker and the buttons are in CSS pixels
 // of the canvas, and what the game and its save file say.
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -59,20 +60,19 @@ TEST(ReadSavedLevel, ReadsTheSaveFileQuietlyAndGivesNothingForADamagedOne) {
   EXPECT_TRUE(log.errors.empty()) << log.errors.front();
 }
 
-// What the page would see of frame after frame of the bot winning the first level, then tapping next.
+// What the page would see of frame after frame of the bot's play.
 class WebProbeInPlay : public testing::Test {
  protected:
-  static bench::PlayedGame::Options Options() {
+  void Play(const std::string& autoplay) {
     bench::PlayedGame::Options options;
     options.folderName = "slowstrike-web-probe";
-    return options;
-  }
-  void SetUp() override {
-    game.app().AddSystem<WebProbe>([this](const std::string& json) { published = json; },
-                                   [this] { return canvas; });
+    options.autoplay = autoplay;
+    game = std::make_unique<bench::PlayedGame>(options);
+    game->app().AddSystem<WebProbe>([this](const std::string& json) { published = json; },
+                                    [this] { return canvas; });
   }
   nlohmann::json Frame() {
-    game.Frame();
+    game->Frame();
     return nlohmann::json::parse(published);
   }
   bool Inside(const nlohmann::json& point) const {
@@ -80,12 +80,27 @@ class WebProbeInPlay : public testing::Test {
            point[1] >= 0.f && point[1] <= canvas.y;
   }
 
-  bench::PlayedGame game{Options()};
+  std::unique_ptr<bench::PlayedGame> game;
   glm::vec2 canvas{270.f, 585.f};  // half the emulated screen, in CSS pixels
   std::string published;
 };
 
+TEST_F(WebProbeInPlay, SaysTheBlowLandedBeforeTheFailScreen) {
+  Play("idle");
+  nlohmann::json state = Frame();
+  bool hit = false;
+  for (int frame = 0; frame < 60 * 60 && state["screen"] != "Failed"; ++frame) {
+    state = Frame();
+    hit = hit || state["fighterHit"] == true;
+    EXPECT_NE(state["screen"], "Success");
+  }
+  EXPECT_EQ(state["screen"], "Failed");
+  EXPECT_TRUE(hit);
+  EXPECT_EQ(state["savedLevel"], 0) << "a lost level is no progress";
+}
+
 TEST_F(WebProbeInPlay, FollowsAWonLevelFromTheHandlesToTheSavedProgress) {
+  Play("win");
   const nlohmann::json first = Frame();
   EXPECT_EQ(first["level"], 0);
   EXPECT_EQ(first["savedLevel"], 0);
@@ -105,6 +120,7 @@ TEST_F(WebProbeInPlay, FollowsAWonLevelFromTheHandlesToTheSavedProgress) {
     state = Frame();
     if (firstLevel.empty()) firstLevel = state["levelName"];
     EXPECT_NE(state["screen"], "Failed") << "frame " << state["frame"];
+    EXPECT_EQ(state["fighterHit"], false) << "frame " << state["frame"];
     if (state["ikMoment"] == true && state["handleHeld"] == false && state["handles"].size() > 1 &&
         !sawMoment) {
       sawMoment = true;

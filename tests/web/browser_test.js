@@ -268,6 +268,10 @@ async function playMoment(page, finger, log, onMoment) {
       await finger.move(at, probe);
       await framesPass(page, 1);
       now = await readProbe(page);
+      if (now.fighterHit) {
+        outcome = 'hit by the enemy';
+        break;
+      }
       if (now.handles.length === 0) {
         outcome = 'struck';
         break;
@@ -276,22 +280,26 @@ async function playMoment(page, finger, log, onMoment) {
         outcome = 'let go';
         break;
       }
-      if (now.screen === 'Failed') break;
     }
     if (outcome === 'no contact') {
       // A still hold: the limb may still be on its way.
       for (let i = 0; i < 20 && outcome === 'no contact'; ++i) {
         await framesPass(page, 1);
         now = await readProbe(page);
-        if (now.handles.length === 0)
+        if (now.fighterHit) {
+          outcome = 'hit by the enemy';
+        } else if (now.handles.length === 0) {
           outcome = 'struck';
-        else if (!now.handleHeld)
+        } else if (!now.handleHeld) {
           outcome = 'let go';
+        }
       }
     }
     await finger.release();
     log.write(`[test] frame ${now.frame}: ${outcome}\n`);
-    if (now.screen === 'Failed') throw new StepFailure('the fighter was hit: the fail screen came up');
+    if (outcome === 'hit by the enemy') {
+      throw new StepFailure(`the enemy's blow landed during the drag from ${from} to ${aim}`);
+    }
     if (outcome === 'struck') return;
     await framesPass(page, outcome === 'let go' ? 30 : 3);
   }
