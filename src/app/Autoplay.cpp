@@ -8,25 +8,20 @@
 
 #include <glm/glm.hpp>
 
+#include "app/ScreenView.h"
 #include "input/DfButton.h"
 #include "level/Enemy.h"
 #include "level/EnemyWeakPointUi.h"
 #include "level/Level.h"
-#include "level/PlayerIkUi.h"
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Object.h"
-#include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
 #include "platform/input/Input.h"
-#include "platform/physics/Collider.h"
-#include "platform/render/Camera.h"
 #include "platform/render/Screen.h"
 #include "platform/ui/RectTransform.h"
-#include "presentation/UiManager.h"
-#include "presentation/UiReplay.h"
 
 namespace {
 
@@ -64,87 +59,11 @@ void Say(const std::string& what) {
   platform::Log::Info("autoplay: " + what + " (frame " + std::to_string(platform::Time::frameCount()) + ")");
 }
 
-glm::vec2 ScreenPoint(const Transform& t) {
-  return glm::vec2(t.position());
-}
-
 float DistanceToSegment(glm::vec2 p, glm::vec2 a, glm::vec2 b) {
   const glm::vec2 ab = b - a;
   const float length2 = glm::dot(ab, ab);
   const float t = length2 > 0.f ? glm::clamp(glm::dot(p - a, ab) / length2, 0.f, 1.f) : 0.f;
   return glm::distance(p, a + ab * t);
-}
-
-glm::vec2 RectCentre(const platform::RectTransform& rect) {
-  glm::vec3 corners[4];
-  rect.GetWorldCorners(corners);
-  return glm::vec2((corners[0] + corners[2]) * 0.5f);
-}
-
-// What a player sees at the end of a frame, gathered in one walk over the active objects.
-struct View {
-  std::vector<glm::vec2> handles;
-  EnemyWeakPointUi* marker = nullptr;
-  DfButton* nextButton = nullptr;
-  Level* level = nullptr;
-  GameObject* replayCameras = nullptr;
-  GameObject* screens = nullptr;  // the level screens' canvas
-
-  // Forgets the previous frame's view; the handle list keeps its capacity.
-  void Gather() {
-    handles.clear();
-    marker = nullptr;
-    nextButton = nullptr;
-    level = nullptr;
-    replayCameras = nullptr;
-    screens = nullptr;
-    platform::Scene* scene = platform::Scene::active();
-    if (!scene) return;
-    for (Transform* root : scene->roots()) Visit(*root);
-  }
-
- private:
-  void Visit(Transform& t) {
-    GameObject& go = *t.gameObject();
-    if (!go.activeInHierarchy()) return;
-    if (go.GetComponent<PlayerIkUi>()) handles.push_back(ScreenPoint(t));
-    if (auto* m = go.GetComponent<EnemyWeakPointUi>(); m && !marker) marker = m;
-    if (auto* r = go.GetComponent<UiReplay>()) {
-      DfButton* next = r->nextButton();
-      if (next && next->isActiveAndEnabled()) nextButton = next;
-    }
-    if (auto* l = go.GetComponent<Level>(); l && !level) level = l;
-    if (!screens && go.GetComponent<UiManager>()) screens = &go;
-    if (!replayCameras && go.name() == "ReplayCameras" && t.parent() &&
-        t.parent()->gameObject()->GetComponent<Level>()) {
-      replayCameras = &go;
-    }
-    for (Transform* child : t.children()) Visit(*child);
-  }
-};
-
-// The screen point of the first active part tagged "EnemyShield" of the enemy that carries the marker.
-std::optional<glm::vec2> ShieldOf(const EnemyWeakPointUi& marker) {
-  const Enemy* enemy = marker.gameObject()->GetComponentInParent<Enemy>();
-  platform::Camera* camera = platform::Camera::main();
-  if (!enemy || !camera) return std::nullopt;
-  std::optional<glm::vec3> at;
-  std::vector<Transform*> open = {enemy->transform()};
-  while (!open.empty() && !at) {
-    Transform* t = open.back();
-    open.pop_back();
-    GameObject& go = *t->gameObject();
-    if (!go.activeInHierarchy()) continue;
-    if (go.CompareTag("EnemyShield")) {
-      const auto* collider = go.GetComponent<platform::Collider>();
-      at = collider && collider->enabled() ? collider->bounds().center : t->position();
-    }
-    for (auto it = t->children().rbegin(); it != t->children().rend(); ++it) open.push_back(*it);
-  }
-  if (!at) return std::nullopt;
-  const glm::vec3 s = camera->WorldToScreenPoint(*at);
-  if (s.z <= 0.f) return std::nullopt;  // behind the camera: nobody can see it
-  return glm::vec2(s);
 }
 
 // One finger on the glass. Each call queues the touch that the next frame's input delivers.
@@ -178,7 +97,7 @@ class Autoplay final : public platform::EngineSystem {
 
   // Looks at the finished frame, then moves the finger for the next one.
   void OnEndOfFrame() override {
-    View& view = _view;
+    ScreenView& view = _view;
     view.Gather();
     if (view.level != _level.get()) StartAttempt(view.level);
     ReportScreens(view);
@@ -197,7 +116,7 @@ class Autoplay final : public platform::EngineSystem {
  private:
   enum class Phase { Wait, Drag };
 
-  View _view;  // kept from frame to frame, so that looking allocates nothing
+  ScreenView _view;  // kept from frame to frame, so that looking allocates nothing
 
   void StartAttempt(Level* level) {
     _finger.Release();
@@ -212,7 +131,7 @@ class Autoplay final : public platform::EngineSystem {
     _replayDone = false;
   }
 
-  void Fight(const View& view) {
+  void Fight(const ScreenView& view) {
     if (_phase == Phase::Wait) {
       _shownFrames = view.handles.empty() ? 0 : _shownFrames + 1;
       if (_shownFrames >= _settleFrames) Press(view);
@@ -254,7 +173,7 @@ class Autoplay final : public platform::EngineSystem {
     }
   }
 
-  void Press(const View& view) {
+  void Press(const ScreenView& view) {
     std::optional<glm::vec2> aim;
     _aimingAtShield = false;
     if (_mode == Mode::Block && !_shieldDone && view.marker) {
@@ -306,7 +225,7 @@ class Autoplay final : public platform::EngineSystem {
   }
 
   // The replay switches to the camera of each kill; once every kill has been seen, taps next.
-  void WatchReplay(const View& view) {
+  void WatchReplay(const ScreenView& view) {
     _finger.Release();
     if (_replayDone || !_tapNext) return;
     const double now = platform::Time::unscaledTime();
@@ -337,18 +256,11 @@ class Autoplay final : public platform::EngineSystem {
   }
 
   // Says when the success or fail screen comes up, as a person watching would.
-  void ReportScreens(const View& view) {
+  void ReportScreens(const ScreenView& view) {
     for (Screen& screen : _screens) {
-      const GameObject* shown = nullptr;
-      if (view.screens) {
-        for (const Transform* child : view.screens->transform()->children()) {
-          if (child->gameObject()->name() == screen.name && child->gameObject()->activeInHierarchy()) {
-            shown = child->gameObject();
-          }
-        }
-      }
-      if (shown && !screen.up) Say("the " + screen.name + " screen is up");
-      screen.up = shown != nullptr;
+      const bool up = view.Shows(screen.name);
+      if (up && !screen.up) Say("the " + screen.name + " screen is up");
+      screen.up = up;
     }
   }
 

@@ -13,6 +13,7 @@
 #include "app/Autoplay.h"
 #include "app/ReplayExport.h"
 #include "app/ReplayFiles.h"
+#include "app/WebProbe.h"
 #include "app/modules/Modules.h"
 #include "flow/BootScene.h"
 #include "flow/GameManager.h"
@@ -141,6 +142,7 @@ int RunGame(const AppOptions& given) {
   InstallAllModules(app, options);
   app.AddSystem<PreferenceSaver>();
   app.AddSystem<SignalStop>();
+  InstallWebProbe(app);
   if (options.levels) app.AddSystem<AttemptLimit>(*options.levels);
   // An export ends the run after one loop of the replay: the bot must not tap next before that.
   if (!options.autoplay.empty()) InstallAutoplay(app, options.autoplay, options.exportReplay.empty());
