@@ -1,5 +1,9 @@
 #include "PlayedGame.h"
 
+#include <unistd.h>
+
+#include <string>
+
 #include "app/AppOptions.h"
 #include "app/Autoplay.h"
 #include "app/modules/Modules.h"
@@ -16,7 +20,9 @@
 namespace bench {
 
 PlayedGame::PlayedGame(const Options& options)
-    : _folder(std::filesystem::temp_directory_path() / options.folderName) {
+    // The process id keeps games played at the same time (ctest -j) out of each other's save files.
+    : _folder(std::filesystem::temp_directory_path() /
+              (options.folderName + "-" + std::to_string(getpid()))) {
   using namespace platform;
   Log::SetEchoToStderr(false);
   std::filesystem::remove_all(_folder);

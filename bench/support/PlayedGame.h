@@ -19,8 +19,8 @@ class PlayedGame {
     int screenWidth = 540;
     int screenHeight = 1170;
     float screenDpi = 200.f;
-    std::string autoplay = "win";  // empty: nobody plays
-    std::string folderName = "slowstrike-played-game";
+    std::string autoplay = "win";                       // empty: nobody plays
+    std::string folderName = "slowstrike-played-game";  // under the temporary folder, with the process id
   };
 
   explicit PlayedGame(const Options& options);

@@ -8,7 +8,6 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include "AllocationCounter.h"
 #include "PlayedGame.h"
@@ -38,7 +37,7 @@ class FrameAllocations : public testing::Test {
     bench::PlayedGame::Options options;
     options.autoplay.clear();  // the test touches the screen itself
     // A folder of this process's own: runs of other builds on the machine must not empty it mid-play.
-    options.folderName = "slowstrike-frame-allocations-" + std::to_string(getpid());
+    options.folderName = "slowstrike-frame-allocations";
     return options;
   }
 
