@@ -34,7 +34,8 @@ CameraState CameraState::Lerp(const CameraState& a, const CameraState& b, float 
 void VirtualCamera::Describe(FieldSet<VirtualCamera>& fields) {
   fields.Field("priority", &VirtualCamera::_priority)
       .Field("fieldOfView", &VirtualCamera::_fieldOfView)
-      .Field("lookAt", &VirtualCamera::_lookAt);
+      .Field("lookAt", &VirtualCamera::_lookAt)
+      .Field("lookAtGroup", &VirtualCamera::_lookAtGroup);
 }
 
 CameraState VirtualCamera::State() const {
@@ -43,12 +44,23 @@ CameraState VirtualCamera::State() const {
   state.position = t->position();
   state.rotation = t->rotation();
   state.fieldOfView = _fieldOfView;
-  if (const Transform* target = _lookAt.get()) {
-    const glm::vec3 toTarget = target->position() - state.position;
+  glm::vec3 sum(0.f);
+  int count = 0;
+  const auto add = [&](const Ref<Transform>& target) {
+    if (const Transform* t = target.get()) {
+      sum += t->position();
+      ++count;
+    }
+  };
+  add(_lookAt);
+  for (const Ref<Transform>& member : _lookAtGroup) add(member);
+  if (count > 0) {
+    const glm::vec3 point = sum / static_cast<float>(count);
+    const glm::vec3 toTarget = point - state.position;
     if (glm::dot(toTarget, toTarget) > 1e-10f) {
       state.rotation = math::LookRotation(toTarget, math::kUp);
       state.hasLookAt = true;
-      state.lookAtPoint = target->position();
+      state.lookAtPoint = point;
     }
   }
   return state;

@@ -32,7 +32,9 @@ struct CameraState {
 // and, among equals, the one activated last.
 //
 // Content fields: "priority" (10), "fieldOfView" (60, vertical degrees), "lookAt" (object path: the camera
-// keeps its position and turns to face that object).
+// keeps its position and turns to face that object), "lookAtGroup" (object paths: the camera faces the mean
+// position of these and of "lookAt", so that a moving object and a fixed one share the frame; objects that
+// are gone drop out).
 class VirtualCamera final : public Component {
  public:
   static void Describe(FieldSet<VirtualCamera>& fields);
@@ -43,6 +45,7 @@ class VirtualCamera final : public Component {
   void SetFieldOfView(float degrees) { _fieldOfView = degrees; }
   Transform* lookAt() const { return _lookAt.get(); }
   void SetLookAt(Transform* target) { _lookAt = target; }
+  void SetLookAtGroup(std::vector<Ref<Transform>> group) { _lookAtGroup = std::move(group); }
 
   // The placement this camera asks for now, without shake.
   CameraState State() const;
@@ -64,6 +67,7 @@ class VirtualCamera final : public Component {
   std::int32_t _priority = 10;
   float _fieldOfView = 60.f;
   Ref<Transform> _lookAt;
+  std::vector<Ref<Transform>> _lookAtGroup;
   std::uint64_t _activationOrder = 0;
 };
 

@@ -168,7 +168,7 @@ void ParticleSystem::Simulate(float dt) {
 }
 
 void ParticleSystem::Update() {
-  Simulate(Time::deltaTime());
+  Simulate(_ignoreTimeScale ? Time::unscaledDeltaTime() : Time::deltaTime());
 }
 
 glm::vec3 ParticleSystem::WorldPosition(const Particle& p) const {
@@ -284,7 +284,8 @@ void ParticleSystem::Describe(FieldSet<ParticleSystem>& fields) {
                 content::Read(j[1], s._colorEnd, r, path + "/1");
               })
       .Field("simulationSpace", &ParticleSystem::_space)
-      .Field("stopAction", &ParticleSystem::_stopAction);
+      .Field("stopAction", &ParticleSystem::_stopAction)
+      .Field("ignoreTimeScale", &ParticleSystem::_ignoreTimeScale);
 }
 
 }  // namespace platform

@@ -17,7 +17,8 @@ enum class ParticleShape : std::uint8_t {
 enum class ParticleSimulationSpace : std::uint8_t { World, Local };
 enum class ParticleStopAction : std::uint8_t { None, Disable, Destroy };
 
-// Camera-facing particles for sparks, blood and dust, simulated on game time: they freeze when time stops.
+// Camera-facing particles for sparks, blood and dust, simulated on game time: they freeze when time stops,
+// unless `ignoreTimeScale` runs them on the real clock (a flash that must not hang in a slowed world).
 // A run lasts `duration` seconds (repeating when `looping`), emitting `rateOverTime` particles a second
 // plus each burst when its time comes. A particle starts with a lifetime, speed and size drawn from their
 // [min, max] ranges and the start colour, falls by gravity x `gravityModifier`, and scales its size and
@@ -29,7 +30,7 @@ enum class ParticleStopAction : std::uint8_t { None, Disable, Destroy };
 // [min, max]), "startColor", "gravityModifier", "maxParticles", "rateOverTime",
 // "bursts" ([{"time": 0, "count": 20}] with count a number or [min, max]), "shape", "radius", "angle",
 // "sizeOverLifetime" ([start, end]), "colorOverLifetime" ([[r, g, b, a], [r, g, b, a]]), "simulationSpace",
-// "stopAction", plus the renderer fields.
+// "stopAction", "ignoreTimeScale", plus the renderer fields.
 class ParticleSystem final : public Renderer {
  public:
   struct Burst {
@@ -78,8 +79,11 @@ class ParticleSystem final : public Renderer {
   void SetColorOverLifetime(const glm::vec4& start, const glm::vec4& end);
   void SetSimulationSpace(ParticleSimulationSpace space) { _space = space; }
   void SetStopAction(ParticleStopAction action) { _stopAction = action; }
+  bool ignoreTimeScale() const { return _ignoreTimeScale; }
+  void SetIgnoreTimeScale(bool ignore) { _ignoreTimeScale = ignore; }
 
-  // Advances the simulation by `dt` seconds (the Update hook does so by the game's frame delta).
+  // Advances the simulation by `dt` seconds (the Update hook does so by the game's frame delta, or by the
+  // unscaled one when `ignoreTimeScale`).
   void Simulate(float dt);
 
   void Update() override;
@@ -112,6 +116,7 @@ class ParticleSystem final : public Renderer {
   glm::vec4 _colorEnd{1.f};
   ParticleSimulationSpace _space = ParticleSimulationSpace::World;
   ParticleStopAction _stopAction = ParticleStopAction::None;
+  bool _ignoreTimeScale = false;
 
   std::vector<Particle> _particles;
   bool _playing = false;

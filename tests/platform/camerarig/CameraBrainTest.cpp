@@ -164,6 +164,25 @@ TEST_F(BrainTest, LookAtCamerasFaceTheirTargetAndKeepItInViewWhileBlending) {
   EXPECT_NEAR(glm::distance(brain->transform()->forward(), toTarget), 0.f, 1e-4f);
 }
 
+TEST_F(BrainTest, AGroupCameraFacesTheMeanOfItsTargetsAndDropsOnesThatAreGone) {
+  auto* cam = Vcam("Group", {0, 1, -4});
+  GameObject* fixed = GameObject::Create("Fixed");
+  fixed->transform()->SetPosition({-1, 1, 0});
+  GameObject* moving = GameObject::Create("Moving");
+  moving->transform()->SetPosition({3, 1, 0});
+  cam->SetLookAt(fixed->transform());
+  cam->SetLookAtGroup({moving->transform()});
+  Frames(1);
+  EXPECT_NEAR(glm::distance(brain->transform()->forward(), glm::normalize(glm::vec3(1, 0, 4))), 0.f, 1e-5f);
+  // The group follows a member as it moves.
+  moving->transform()->SetPosition({5, 5, 4});
+  Frames(1);
+  EXPECT_NEAR(glm::distance(brain->outputState().lookAtPoint, glm::vec3(2, 3, 2)), 0.f, 1e-5f);
+  Destroy(moving);
+  Frames(2);
+  EXPECT_NEAR(glm::distance(brain->transform()->forward(), glm::normalize(glm::vec3(-1, 0, 4))), 0.f, 1e-5f);
+}
+
 TEST_F(BrainTest, ShakesOnUnscaledTimeDecayInRealSeconds) {
   auto* cam = Vcam("A", {0, 0, 0});
   cam->gameObject()->AddComponent<ImpulseListener>();

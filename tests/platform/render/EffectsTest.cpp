@@ -59,6 +59,21 @@ TEST_F(EffectsSimulation, BurstLivesItsLifetimeOnGameTimeThenTheEffectGoes) {
   EXPECT_FALSE(effect);  // all dead, run over: destroyed at the end of that frame
 }
 
+TEST_F(EffectsSimulation, IgnoringTheTimeScaleABurstLivesAndGoesOnTheRealClockWhileTimeIsSlowed) {
+  Time::SetTimeScale(1.f / 1200.f);
+  ParticleSystem* ps = Sparks(0.35f, 20);
+  ps->SetIgnoreTimeScale(true);
+  ps->SetStopAction(ParticleStopAction::Destroy);
+  Ref<GameObject> effect = ps->gameObject();
+  Frames(1);
+  ASSERT_EQ(ps->particleCount(), 20);
+  const glm::vec3 before = ps->particles()[0].position;
+  Frames(2);
+  EXPECT_NEAR(glm::distance(ps->particles()[0].position, before), 0.4f, 1e-3f);  // 2 m/s for 0.2 real s
+  Frames(2);
+  EXPECT_FALSE(effect);
+}
+
 TEST_F(EffectsSimulation, RateGravityAndLooping) {
   auto* go = GameObject::Create("Dust");
   auto* ps = go->AddComponent<ParticleSystem>();  // plays on its own, looping by default
