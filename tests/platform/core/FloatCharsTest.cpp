@@ -159,14 +159,18 @@ TEST(FloatChars, ParsingMatchesTheStandardLibrary) {
     const auto p = pc::FromChars(first, last, portableFloat, c.format);
     EXPECT_EQ(p.ec, s.ec) << '"' << text << "\" as float";
     EXPECT_EQ(p.ptr - first, s.ptr - first) << '"' << text << "\" as float";
-    if (!std::isnan(stdFloat)) EXPECT_EQ(portableFloat, stdFloat) << '"' << text << "\" as float";
+    if (!std::isnan(stdFloat)) {
+      EXPECT_EQ(portableFloat, stdFloat) << '"' << text << "\" as float";
+    }
     double stdDouble = -7.0;
     double portableDouble = -7.0;
     const auto sd = std::from_chars(first, last, stdDouble, c.format);
     const auto pd = pc::FromChars(first, last, portableDouble, c.format);
     EXPECT_EQ(pd.ec, sd.ec) << '"' << text << "\" as double";
     EXPECT_EQ(pd.ptr - first, sd.ptr - first) << '"' << text << "\" as double";
-    if (!std::isnan(stdDouble)) EXPECT_EQ(portableDouble, stdDouble) << '"' << text << "\" as double";
+    if (!std::isnan(stdDouble)) {
+      EXPECT_EQ(portableDouble, stdDouble) << '"' << text << "\" as double";
+    }
   }
 }
 
