@@ -49,13 +49,17 @@ function(slowstrike_web_program target)
     # Workers made ahead: a thread started later would wait for the page's next turn, and the game may
     # wait for its file writer within a frame.
     -sPTHREAD_POOL_SIZE=4
+    # Growth lets a phone start with little memory; with threads it costs JavaScript's heap accesses a check,
+    # which is known and accepted here.
     -sALLOW_MEMORY_GROWTH=1
+    -Wno-pthreads-mem-growth
     -sINITIAL_MEMORY=134217728
     -sMAXIMUM_MEMORY=1073741824
     -sFORCE_FILESYSTEM=1
     -lidbfs.js
     -sENVIRONMENT=web,worker
-    "-sEXPORTED_RUNTIME_METHODS=['callMain']"
+    # Module.FS lets the page (and its tests) look into the data folder.
+    "-sEXPORTED_RUNTIME_METHODS=['callMain','FS']"
     # This emscripten's socket emulation needs libc's byte-order helpers and does not pull them in itself.
     "-sEXPORTED_FUNCTIONS=['_main','_htons','_ntohs']"
     # SHELL: keeps each option with its value; the repeated option would otherwise be folded into one.

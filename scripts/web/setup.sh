@@ -57,6 +57,14 @@ if [ -f "$CACHE/done" ]; then
   echo "$CACHE"
   exit 0
 fi
+# One build at a time: a second caller waits for the first and then finds the cache built.
+mkdir -p "$CACHE_ROOT"
+exec 9>"$CACHE_ROOT/$key.lock"
+flock 9
+if [ -f "$CACHE/done" ]; then
+  echo "$CACHE"
+  exit 0
+fi
 
 # Emscripten 3.1.6 with this Node needs Debian's node modules on the path (acorn and friends).
 export NODE_PATH=/usr/share/nodejs
@@ -69,10 +77,11 @@ start=$(date +%s)
 fetch() {
   local name="$1" dir="$CACHE/src/$1"
   mkdir -p "$dir"
-  (cd "$dir" && apt-get source -qq --download-only "$name" >/dev/null)
+  # apt and dpkg-source talk about sandboxes and unknown signing keys; that goes to the log unless it fails.
+  (cd "$dir" && apt-get source -qq --download-only "$name") >"$dir.log" 2>&1 || { cat "$dir.log" >&2; exit 1; }
   local dsc
   dsc="$(ls "$dir"/*.dsc | head -1)"
-  (cd "$dir" && dpkg-source -q -x "$dsc" tree >/dev/null)
+  (cd "$dir" && dpkg-source -q -x "$dsc" tree) >>"$dir.log" 2>&1 || { cat "$dir.log" >&2; exit 1; }
   echo "$dir/tree"
 }
 
@@ -103,7 +112,8 @@ cmake_build "$freetype" "$CACHE/build-freetype" -DBUILD_SHARED_LIBS=OFF -DFT_DIS
 for h in glm nlohmann stb fast_float; do
   ln -sfn "/usr/include/$h" "$PREFIX/include/$h"
 done
-rm -rf "$CACHE/src" # the sources are only needed once
+# Only the installed libraries and the build logs are kept.
+rm -rf "$CACHE/src" "$CACHE/build-sdl2" "$CACHE/build-bullet" "$CACHE/build-freetype"
 echo "$(($(date +%s) - start))" >"$CACHE/build-seconds"
 touch "$CACHE/done"
 echo "web setup: libraries built in $(cat "$CACHE/build-seconds") s" >&2
