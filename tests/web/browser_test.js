@@ -32,7 +32,7 @@ function parseArgs(argv) {
     results: path.join(repo, 'build', 'web-test-results'),
     serveScript: path.join(repo, 'scripts', 'web', 'serve.py'),
     chromium: process.env.CHROMIUM || '/usr/bin/chromium',
-    viewport: '390x844@2',
+    viewport: '390x844@1',
   };
   const names = {
     '--build-dir': 'buildDir',
@@ -231,11 +231,27 @@ function distanceToSegment(p, a, b) {
 // A drag passing closer than this share of the canvas width to the shield's centre runs into it.
 const SHIELD_REACH = 0.12;
 
+// A drag, frame by frame, so that the limb takes the same path at any frame rate: onto the weak point, on
+// past it, then a still hold. Short, because the enemy keeps moving in slow motion on the real clock and a
+// slow page makes every frame long.
+const DRAG_FRAMES = 10;
+const PUSH_FRAMES = 12;
+const HOLD_FRAMES = 8;
+// A block pulls the limb back to its animation over 0.4 s; a press before that is undone by it.
+const AFTER_BLOCK_SECONDS = 0.5;
+
+// Waits until the game's clock has moved on by `seconds`, and at least one frame.
+async function gameTimePasses(page, seconds) {
+  const start = await readProbe(page);
+  await waitForProbe(
+      page, `waiting for ${seconds} s of the game's clock`,
+      (p) => p.frame > start.frame && p.unscaledTime >= start.unscaledTime + seconds, 30);
+}
+
 // One IK moment: drags the handle nearest to the weak point onto it and a little past it, until the strike
 // is accepted (every handle goes away); a drag across the shield comes last. A drag that is let go (a
 // block) or that does not reach tries the next handle, then longer drags.
 async function playMoment(page, finger, log, onMoment) {
-  const DRAG_STEPS = 15;
   for (let attempt = 0; attempt < 12; ++attempt) {
     const probe = await waitForProbe(
         page, 'an IK moment with handles and a weak point',
@@ -261,39 +277,22 @@ async function playMoment(page, finger, log, onMoment) {
       continue;
     }
     const path = [];
-    for (let i = 1; i <= DRAG_STEPS; ++i) path.push(lerp(from, aim, i / DRAG_STEPS));
-    for (let i = 1; i <= DRAG_STEPS * 2; ++i) path.push(lerp(aim, pushTo, i / (DRAG_STEPS * 2)));
+    for (let i = 1; i <= DRAG_FRAMES; ++i) path.push(lerp(from, aim, i / DRAG_FRAMES));
+    for (let i = 1; i <= PUSH_FRAMES; ++i) path.push(lerp(aim, pushTo, i / PUSH_FRAMES));
+    for (let i = 0; i < HOLD_FRAMES; ++i) path.push(null);
     let outcome = 'no contact';
     for (const at of path) {
-      await finger.move(at, probe);
+      if (at) await finger.move(at, probe);
       await framesPass(page, 1);
       now = await readProbe(page);
       if (now.fighterHit) {
         outcome = 'hit by the enemy';
-        break;
-      }
-      if (now.handles.length === 0) {
+      } else if (now.handles.length === 0) {
         outcome = 'struck';
-        break;
-      }
-      if (!now.handleHeld) {
+      } else if (!now.handleHeld) {
         outcome = 'let go';
-        break;
       }
-    }
-    if (outcome === 'no contact') {
-      // A still hold: the limb may still be on its way.
-      for (let i = 0; i < 20 && outcome === 'no contact'; ++i) {
-        await framesPass(page, 1);
-        now = await readProbe(page);
-        if (now.fighterHit) {
-          outcome = 'hit by the enemy';
-        } else if (now.handles.length === 0) {
-          outcome = 'struck';
-        } else if (!now.handleHeld) {
-          outcome = 'let go';
-        }
-      }
+      if (outcome !== 'no contact') break;
     }
     await finger.release();
     log.write(`[test] frame ${now.frame}: ${outcome}\n`);
@@ -301,7 +300,11 @@ async function playMoment(page, finger, log, onMoment) {
       throw new StepFailure(`the enemy's blow landed during the drag from ${from} to ${aim}`);
     }
     if (outcome === 'struck') return;
-    await framesPass(page, outcome === 'let go' ? 30 : 3);
+    if (outcome === 'let go') {
+      await gameTimePasses(page, AFTER_BLOCK_SECONDS);
+    } else {
+      await framesPass(page, 3);
+    }
   }
   throw new StepFailure('no drag of any handle struck the enemy');
 }
@@ -393,12 +396,6 @@ async function main() {
     }
     const firstLevel = probe.levelName;
 
-    step = 'measuring the frame rate';
-    Object.assign(summary, await withTimeout(30, step, () => measureFrameRate(page, 5)));
-    say(`${summary.gameFps.toFixed(1)} game frames per second (${summary.animationFrameFps.toFixed(1)}` +
-        ` animation frames) at ${options.viewport.width}x${options.viewport.height} CSS pixels,` +
-        ` scale ${options.viewport.scale}`);
-
     step = 'winning level 1 by touch';
     const screenshot = path.join(options.results, 'ik-moment.png');
     let moments = 0;
@@ -455,6 +452,14 @@ async function main() {
       throw new StepFailure(`after the reload IndexedDB holds ${reloaded ? reloaded.text : 'no save file'}`);
     }
     say(`after the reload the save says level 1 and ${probe.levelName} is played`);
+
+    // Measured on the next level's walk-in, so that the first level's IK moment does not wait for it.
+    step = 'measuring the frame rate';
+    Object.assign(summary, await withTimeout(30, step, () => measureFrameRate(page, 5)));
+    say(`${summary.gameFps.toFixed(1)} game frames per second (${summary.animationFrameFps.toFixed(1)}` +
+        ` animation frames) at ${options.viewport.width}x${options.viewport.height} CSS pixels,` +
+        ` scale ${options.viewport.scale}`);
+
 
     summary.wallSeconds = (Date.now() - started) / 1000;
     summary.screenshot = screenshot;
