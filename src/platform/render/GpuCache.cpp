@@ -1,6 +1,8 @@
 #include "platform/render/GpuCache.h"
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace platform::gl {
 
@@ -130,14 +132,23 @@ GLuint Upload(const Texture& texture) {
     gpu->version = texture.version();
     glBindTexture(GL_TEXTURE_2D, gpu->name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+#if defined(__EMSCRIPTEN__)
+    // WebGL 2 has no texture swizzle: a one-channel image goes up as the white RGBA image it reads as.
+    const bool alphaOnly = false;
+    std::vector<std::uint8_t> expanded;
+    if (texture.format() == TextureFormat::Alpha8) expanded = texture.RgbaPixels();
+    const std::uint8_t* pixels = expanded.empty() ? texture.pixels().data() : expanded.data();
+#else
     const bool alphaOnly = texture.format() == TextureFormat::Alpha8;
+    const std::uint8_t* pixels = texture.pixels().data();
+#endif
     const GLenum layout = alphaOnly ? GL_RED : GL_RGBA;
     if (gpu->width == texture.width() && gpu->height == texture.height()) {
       glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, texture.width(), texture.height(), layout, GL_UNSIGNED_BYTE,
-                      texture.pixels().data());
+                      pixels);
     } else {
       glTexImage2D(GL_TEXTURE_2D, 0, alphaOnly ? GL_R8 : GL_RGBA8, texture.width(), texture.height(), 0,
-                   layout, GL_UNSIGNED_BYTE, texture.pixels().data());
+                   layout, GL_UNSIGNED_BYTE, pixels);
       gpu->width = texture.width();
       gpu->height = texture.height();
       if (alphaOnly) {

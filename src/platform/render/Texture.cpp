@@ -118,23 +118,21 @@ std::shared_ptr<Texture> Texture::LoadFile(const std::filesystem::path& file, st
   return texture;
 }
 
-namespace {
 // PNG files are RGBA: an Alpha8 texture is written as the white image it reads as.
-std::vector<std::uint8_t> ExpandAlpha(const std::vector<std::uint8_t>& alpha) {
-  std::vector<std::uint8_t> rgba(alpha.size() * 4u, 255);
-  for (std::size_t i = 0; i < alpha.size(); ++i) rgba[i * 4u + 3u] = alpha[i];
+std::vector<std::uint8_t> Texture::RgbaPixels() const {
+  if (_format != TextureFormat::Alpha8) return _pixels;
+  std::vector<std::uint8_t> rgba(_pixels.size() * 4u, 255);
+  for (std::size_t i = 0; i < _pixels.size(); ++i) rgba[i * 4u + 3u] = _pixels[i];
   return rgba;
 }
-}  // namespace
 
 std::vector<std::uint8_t> Texture::EncodePng() const {
-  if (_format == TextureFormat::Alpha8) return EncodePngImage(_width, _height, ExpandAlpha(_pixels));
+  if (_format == TextureFormat::Alpha8) return EncodePngImage(_width, _height, RgbaPixels());
   return EncodePngImage(_width, _height, _pixels);
 }
 
 bool Texture::WritePng(const std::filesystem::path& file, std::string& error) const {
-  if (_format == TextureFormat::Alpha8)
-    return WritePngFile(file, _width, _height, ExpandAlpha(_pixels), error);
+  if (_format == TextureFormat::Alpha8) return WritePngFile(file, _width, _height, RgbaPixels(), error);
   return WritePngFile(file, _width, _height, _pixels, error);
 }
 

@@ -38,6 +38,8 @@ class Texture final : public Asset {
   std::size_t bytesPerPixel() const { return _format == TextureFormat::Alpha8 ? 1u : 4u; }
   // In the texture's own layout: bytesPerPixel() bytes a pixel.
   const std::vector<std::uint8_t>& pixels() const { return _pixels; }
+  // The pixels as RGBA8: an Alpha8 texture as the white image it reads as.
+  std::vector<std::uint8_t> RgbaPixels() const;
 
   // Out of range reads give transparent black; out of range writes are ignored. An Alpha8 texture reads
   // white with its alpha and keeps only the alpha of what is written.
