@@ -234,9 +234,9 @@ const SHIELD_REACH = 0.12;
 // A drag, frame by frame, so that the limb takes the same path at any frame rate: onto the weak point, on
 // past it, then a still hold. Short, because the enemy keeps moving in slow motion on the real clock and a
 // slow page makes every frame long.
-const DRAG_FRAMES = 10;
-const PUSH_FRAMES = 12;
-const HOLD_FRAMES = 8;
+const DRAG_FRAMES = 6;
+const PUSH_FRAMES = 8;
+const HOLD_FRAMES = 12;
 // A block pulls the limb back to its animation over 0.4 s; a press before that is undone by it.
 const AFTER_BLOCK_SECONDS = 0.5;
 
