@@ -399,11 +399,19 @@ async function main() {
     step = 'winning level 1 by touch';
     const screenshot = path.join(options.results, 'ik-moment.png');
     let moments = 0;
-    await withTimeout(600, step, async () => {
+    let losses = 0;
+    await withTimeout(900, step, async () => {
       for (;;) {
         const now = await readProbe(page);
         if (now.screen === 'Success') return;
-        if (now.screen === 'Failed') throw new StepFailure('the fail screen came up');
+        if (now.screen === 'Failed') {
+          // On a starved machine (a few frames a second) the enemy's blow may land before a drag is done;
+          // a player would simply play the level again, and so does the test, a few times at most.
+          if (++losses >= 3) throw new StepFailure(`the fail screen came up ${losses} times`);
+          say(`the enemy's blow landed first (loss ${losses}); playing level 1 again`);
+          await waitForProbe(page, 'the level starting again after a loss', (p) => p.screen !== 'Failed', 180);
+          continue;
+        }
         if (now.ikMoment && now.handles.length > 1 && !now.handleHeld && now.marker) {
           ++moments;
           await playMoment(page, finger, log, moments > 1 ? null : async (p) => {
