@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Soak: many level attempts played by the autoplay bot (win, idle and block mixed) in several processes at
 # once, then a check of every log for sanitizer reports, leaks, exceptions and error lines, and of the resident
-# memory of the longest run, read from /proc at the beginning of its second attempt and of its last.
+# memory of the longest run, read from /proc at the beginning of each attempt and compared between its first
+# attempt on the second pass through the level list and its last.
 #
 #   soak.sh PROGRAM          (CTest runs it under the label soak: ./test -L soak)
 #
@@ -47,21 +48,30 @@ done
 # first once content is loaded and caches are warm, the last before the program's teardown frees memory).
 long=${pids[0]}
 share0=$(cut -d' ' -f2 "$work/job0.plan")
-start_rss="" start_anon="" end_rss="" end_anon="" peak_anon=0 seen=0
+start_rss="" start_anon="" start_attempt="" end_rss="" end_anon="" peak_anon=0 seen=0
 while kill -0 "$long" 2>/dev/null; do
   read -r rss anon <<< "$(memory_kb "$long")"
   begun=$(attempts_begun "$work/job0.log")
   if [ -n "${anon:-}" ] && [ "$begun" -gt "$seen" ] && [ "$begun" -le "$share0" ]; then
     seen=$begun
     echo "attempt $begun began: resident $rss kB, anonymous $anon kB" >> "$work/memory.txt"
-    if [ "$begun" -ge 2 ]; then
-      [ -z "$start_anon" ] && start_rss=$rss start_anon=$anon
-      end_rss=$rss end_anon=$anon
-      [ "$anon" -gt "$peak_anon" ] && peak_anon=$anon
-    fi
   fi
   sleep 1
 done
+
+# Each level's content is loaded and cached the first time it is played, so the memory is steady only from
+# the second pass through the level list on: the comparison starts at the first attempt that replays a level
+# (the second attempt for a run that repeats one level), and ends at the last attempt.
+levels=$(grep -x -E 'Levels/[^ ]+/Level' "$work/job0.log" | sort -u | wc -l)
+baseline=$((levels + 1))
+[ "$baseline" -lt "$seen" ] || baseline=2
+while read -r _ attempt _ _ rss _ _ anon _; do
+  attempt=${attempt%:}
+  [ "$attempt" -ge "$baseline" ] || continue
+  [ -z "$start_anon" ] && start_rss=$rss start_anon=$anon start_attempt=$attempt
+  end_rss=$rss end_anon=$anon
+  [ "$anon" -gt "$peak_anon" ] && peak_anon=$anon
+done < <(cat "$work/memory.txt" 2>/dev/null)
 
 failures=0
 fail() {
@@ -93,10 +103,11 @@ done
 echo "soak: $played attempts (win ${played_by_mode[win]:-0}, idle ${played_by_mode[idle]:-0}," \
   "block ${played_by_mode[block]:-0}) in $jobs processes, $((SECONDS - start)) s"
 if [ -z "$start_anon" ]; then
-  fail "the long run's memory was never read after its first attempt"
+  fail "the long run's memory was never read after its first pass through the levels"
 else
   growth=$((end_anon - start_anon))
-  echo "soak: long run memory at its second attempt: resident $start_rss kB, anonymous $start_anon kB;" \
+  echo "soak: long run memory at attempt $start_attempt ($levels levels played once before it): resident" \
+    "$start_rss kB, anonymous $start_anon kB;" \
     "at its last (attempt $seen): resident $end_rss kB, anonymous $end_anon kB (at most $peak_anon kB)"
   echo "soak: anonymous memory grew by $growth kB, $allowed_growth_kb kB allowed"
   [ "$growth" -le "$allowed_growth_kb" ] || fail "the long run's anonymous memory grew by $growth kB"
