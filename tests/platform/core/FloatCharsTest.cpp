@@ -153,24 +153,19 @@ TEST(FloatChars, ParsingMatchesTheStandardLibrary) {
     const std::string text = c.text;
     const char* first = text.data();
     const char* last = first + text.size();
-    float stdFloat = -7.f;
-    float portableFloat = -7.f;
-    const auto s = std::from_chars(first, last, stdFloat, c.format);
-    const auto p = pc::FromChars(first, last, portableFloat, c.format);
-    EXPECT_EQ(p.ec, s.ec) << '"' << text << "\" as float";
-    EXPECT_EQ(p.ptr - first, s.ptr - first) << '"' << text << "\" as float";
-    if (!std::isnan(stdFloat)) {
-      EXPECT_EQ(portableFloat, stdFloat) << '"' << text << "\" as float";
-    }
-    double stdDouble = -7.0;
-    double portableDouble = -7.0;
-    const auto sd = std::from_chars(first, last, stdDouble, c.format);
-    const auto pd = pc::FromChars(first, last, portableDouble, c.format);
-    EXPECT_EQ(pd.ec, sd.ec) << '"' << text << "\" as double";
-    EXPECT_EQ(pd.ptr - first, sd.ptr - first) << '"' << text << "\" as double";
-    if (!std::isnan(stdDouble)) {
-      EXPECT_EQ(portableDouble, stdDouble) << '"' << text << "\" as double";
-    }
+    const auto compare = [&](auto seed, const char* type) {
+      auto stdValue = seed;
+      auto portableValue = seed;
+      const auto s = std::from_chars(first, last, stdValue, c.format);
+      const auto p = pc::FromChars(first, last, portableValue, c.format);
+      EXPECT_EQ(p.ec, s.ec) << '"' << text << "\" as " << type;
+      EXPECT_EQ(p.ptr - first, s.ptr - first) << '"' << text << "\" as " << type;
+      if (!std::isnan(stdValue)) {
+        EXPECT_EQ(portableValue, stdValue) << '"' << text << "\" as " << type;
+      }
+    };
+    compare(-7.f, "float");
+    compare(-7.0, "double");
   }
 }
 
