@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/core/Object.h"
@@ -75,8 +76,22 @@ class Component : public Object {
   virtual void OnAnimatorIK(int /*layerIndex*/) {}
   virtual void OnApplicationPause(bool /*paused*/) {}
 
-  // Per-frame hooks a component type overrides; the scene only calls those.
-  enum Hook : std::uint8_t { kUpdate = 1, kLateUpdate = 2, kFixedUpdate = 4 };
+  // Hooks a component type overrides: the scene calls only the per-frame ones there are, and the physics
+  // world hands contacts and triggers only to objects that have a listener.
+  enum Hook : std::uint8_t {
+    kUpdate = 1,
+    kLateUpdate = 2,
+    kFixedUpdate = 4,
+    kTriggerEnterExit = 8,  // OnTriggerEnter or OnTriggerExit
+    kTriggerStay = 16,
+    kCollisionEnterExit = 32,  // OnCollisionEnter or OnCollisionExit
+    kCollisionStay = 64,
+    kContactHooks = kTriggerEnterExit | kTriggerStay | kCollisionEnterExit | kCollisionStay,
+  };
+  std::uint8_t hooks() const { return _hooks; }
+  // Counts the components with contact hooks ever added to an object: whoever caches which objects listen
+  // for them looks again when it moves.
+  static std::uint64_t contactListenersAdded() { return s_contactListenersAdded; }
 
  private:
   friend class GameObject;
@@ -90,32 +105,37 @@ class Component : public Object {
   bool _destroyQueued = false;
   std::uint8_t _hooks = 0;
   std::int32_t _slot[3] = {-1, -1, -1};  // positions in the scene's per-hook lists
+
+  static inline std::uint64_t s_contactListenersAdded = 0;  // main thread only
 };
 
 namespace detail {
+// A hook counts as overridden unless we can see that T inherits Component's own (a private override counts,
+// and so does an overload set, which cannot be told apart from one).
+#define PLATFORM_OVERRIDES_HOOK(T, hook)                                      \
+  [] {                                                                        \
+    if constexpr (requires { &T::hook; })                                     \
+      return !std::is_same_v<decltype(&T::hook), decltype(&Component::hook)>; \
+    else                                                                      \
+      return true;                                                            \
+  }()
+
 template <class T>
 constexpr std::uint8_t HookMaskOf() {
-  // A hook counts as overridden unless we can see that T inherits Component's own (private overrides count).
   std::uint8_t mask = 0;
-  if constexpr (requires { &T::Update; }) {
-    if constexpr (!std::is_same_v<decltype(&T::Update), void (Component::*)()>) mask |= Component::kUpdate;
-  } else {
-    mask |= Component::kUpdate;
-  }
-  if constexpr (requires { &T::LateUpdate; }) {
-    if constexpr (!std::is_same_v<decltype(&T::LateUpdate), void (Component::*)()>)
-      mask |= Component::kLateUpdate;
-  } else {
-    mask |= Component::kLateUpdate;
-  }
-  if constexpr (requires { &T::FixedUpdate; }) {
-    if constexpr (!std::is_same_v<decltype(&T::FixedUpdate), void (Component::*)()>)
-      mask |= Component::kFixedUpdate;
-  } else {
-    mask |= Component::kFixedUpdate;
-  }
+  if (PLATFORM_OVERRIDES_HOOK(T, Update)) mask |= Component::kUpdate;
+  if (PLATFORM_OVERRIDES_HOOK(T, LateUpdate)) mask |= Component::kLateUpdate;
+  if (PLATFORM_OVERRIDES_HOOK(T, FixedUpdate)) mask |= Component::kFixedUpdate;
+  if (PLATFORM_OVERRIDES_HOOK(T, OnTriggerEnter) || PLATFORM_OVERRIDES_HOOK(T, OnTriggerExit))
+    mask |= Component::kTriggerEnterExit;
+  if (PLATFORM_OVERRIDES_HOOK(T, OnTriggerStay)) mask |= Component::kTriggerStay;
+  if (PLATFORM_OVERRIDES_HOOK(T, OnCollisionEnter) || PLATFORM_OVERRIDES_HOOK(T, OnCollisionExit))
+    mask |= Component::kCollisionEnterExit;
+  if (PLATFORM_OVERRIDES_HOOK(T, OnCollisionStay)) mask |= Component::kCollisionStay;
   return mask;
 }
+
+#undef PLATFORM_OVERRIDES_HOOK
 }  // namespace detail
 
 // Destruction takes effect at the end of the frame; until then the object stays usable.

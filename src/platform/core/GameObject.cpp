@@ -29,7 +29,10 @@ GameObject::~GameObject() {
 }
 
 void GameObject::SetLayer(std::int32_t layer) {
-  _layer = std::clamp<std::int32_t>(layer, 0, 31);
+  layer = std::clamp<std::int32_t>(layer, 0, 31);
+  if (layer == _layer) return;
+  _layer = layer;
+  _transform->NotifyLayerChanged();
 }
 
 void GameObject::SetActive(bool active) {
@@ -43,6 +46,7 @@ void GameObject::AttachComponent(std::unique_ptr<Component> component, std::uint
   Component* raw = component.get();
   raw->_gameObject = this;
   raw->_hooks = hookMask;
+  if (hookMask & Component::kContactHooks) ++Component::s_contactListenersAdded;
   _components.push_back(std::move(component));
   _scene->Register(raw);
   if (!_scene->activationSuspended()) _scene->ReconcileObject(*this);

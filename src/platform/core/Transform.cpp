@@ -14,13 +14,49 @@ namespace {
 std::uint64_t gNextStamp = 2;  // main thread only
 }
 
-Transform::~Transform() = default;
+TransformWatcher::~TransformWatcher() {
+  if (_watched) _watched->Unwatch(*this);
+}
+
+Transform::~Transform() {
+  while (_watchers) {
+    TransformWatcher* w = _watchers;
+    _watchers = w->_nextWatcher;
+    w->_watched = nullptr;
+    w->_nextWatcher = nullptr;
+  }
+}
+
+void Transform::Watch(TransformWatcher& watcher) {
+  if (watcher._watched == this) return;
+  if (watcher._watched) watcher._watched->Unwatch(watcher);
+  watcher._watched = this;
+  watcher._nextWatcher = _watchers;
+  _watchers = &watcher;
+}
+
+void Transform::Unwatch(TransformWatcher& watcher) {
+  if (watcher._watched != this) return;
+  for (TransformWatcher** link = &_watchers; *link; link = &(*link)->_nextWatcher) {
+    if (*link == &watcher) {
+      *link = watcher._nextWatcher;
+      break;
+    }
+  }
+  watcher._watched = nullptr;
+  watcher._nextWatcher = nullptr;
+}
+
+void Transform::NotifyLayerChanged() {
+  for (TransformWatcher* w = _watchers; w; w = w->_nextWatcher) w->OnLayerChanged();
+}
 
 void Transform::MarkDirty() {
   // Invariant: a dirty transform has only dirty descendants, so an already dirty one stops the walk.
   if (_dirty) return;
   _dirty = true;
   _changeStamp = gNextStamp++;
+  for (TransformWatcher* w = _watchers; w; w = w->_nextWatcher) w->OnTransformChanged();
   for (Transform* child : _children) child->MarkDirty();
 }
 

@@ -11,6 +11,32 @@
 
 namespace platform {
 
+class Transform;
+
+// Told when the world placement of the transform it watches changes (also through a parent) and when the
+// layer of the transform's object changes, so that a system mirroring transforms (physics) visits only what
+// changed. The calls come while the change is being made: note it and read the transform later, and leave
+// the watcher lists alone. The transform links its watchers (nothing is allocated); a watcher leaves its
+// transform when it goes, and a transform that goes first lets go of its watchers.
+class TransformWatcher {
+ public:
+  TransformWatcher(const TransformWatcher&) = delete;
+  TransformWatcher& operator=(const TransformWatcher&) = delete;
+
+  virtual void OnTransformChanged() = 0;
+  virtual void OnLayerChanged() = 0;
+  Transform* watched() const { return _watched; }
+
+ protected:
+  TransformWatcher() = default;
+  ~TransformWatcher();
+
+ private:
+  friend class Transform;
+  Transform* _watched = nullptr;
+  TransformWatcher* _nextWatcher = nullptr;
+};
+
 // Placement of a game object: local position, rotation and scale relative to its parent, with the world
 // placement derived and cached. Children are ordered; their order is the hierarchy order of look-ups.
 class Transform final : public Component {
@@ -72,6 +98,9 @@ class Transform final : public Component {
   // Bumped whenever the world placement changes (also through a parent); systems that mirror transforms
   // (physics) compare it to what they last saw.
   std::uint64_t changeStamp() const { return _changeStamp; }
+  // A watcher watches one transform at a time: watching this one leaves the one before.
+  void Watch(TransformWatcher& watcher);
+  void Unwatch(TransformWatcher& watcher);
 
  private:
   friend class GameObject;
@@ -80,6 +109,7 @@ class Transform final : public Component {
   void MarkDirty();
   void Clean() const;
   void Detach();
+  void NotifyLayerChanged();
 
   glm::vec3 _localPosition{0.f};
   glm::quat _localRotation{1.f, 0.f, 0.f, 0.f};
@@ -91,6 +121,7 @@ class Transform final : public Component {
   mutable glm::quat _worldRotation{1.f, 0.f, 0.f, 0.f};
   mutable bool _dirty = true;
   std::uint64_t _changeStamp = 1;
+  TransformWatcher* _watchers = nullptr;
 };
 
 }  // namespace platform
