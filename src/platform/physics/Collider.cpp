@@ -50,6 +50,15 @@ void Collider::SetIsTrigger(bool trigger) {
 
 void Collider::MarkShapeDirty() {
   _shapeDirty = true;
+  if (_world) _world->Touch(*this);
+}
+
+void Collider::OnTransformChanged() {
+  if (_world) _world->Touch(*this);
+}
+
+void Collider::OnLayerChanged() {
+  if (_world) _world->Touch(*this);
 }
 
 Rigidbody* Collider::attachedRigidbody() const {

@@ -7,6 +7,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/Component.h"
+#include "platform/core/Transform.h"
 #include "platform/physics/PhysicsTypes.h"
 #include "platform/resources/ContentReader.h"
 
@@ -23,7 +24,7 @@ class Rigidbody;
 // (several colliders of one body make a compound); without one it is static. Triggers report overlaps
 // instead of colliding. Disabling a collider, or deactivating or destroying its object, forgets its
 // contacts without reporting exits.
-class Collider : public Component {
+class Collider : public Component, private TransformWatcher {
  public:
   Collider();
   ~Collider() override;
@@ -60,6 +61,8 @@ class Collider : public Component {
 
   bool _isTrigger = false;
   glm::vec3 _center{0.f};
+  // Looked at before every step whether or not it was told of a change (its source can change silently).
+  bool _checkedEveryStep = false;
 
   template <class T>
   static void DescribeCommon(FieldSet<T>& fields) {
@@ -70,6 +73,9 @@ class Collider : public Component {
  private:
   friend class PhysicsWorld;
   friend class Rigidbody;
+
+  void OnTransformChanged() override;
+  void OnLayerChanged() override;
 
   PhysicsWorld* _world = nullptr;  // set while registered (active and enabled)
   std::size_t _worldIndex = 0;
@@ -87,6 +93,11 @@ class Collider : public Component {
   bool _shapeDirty = true;
   bool _needsAttach = true;
   bool _nonFiniteLogged = false;
+  // The contact hooks (Component::Hook) the components of its object and its body's object have, as of
+  // _listenersSeen (Component::contactListenersAdded); kNotSeen when they must be looked at again.
+  std::uint8_t _listeners = 0;
+  std::uint64_t _listenersSeen = kNotSeen;
+  static constexpr std::uint64_t kNotSeen = ~std::uint64_t{0};
 };
 
 class BoxCollider final : public Collider {

@@ -13,7 +13,9 @@ namespace {
 constexpr float kHullMargin = 0.002f;
 }  // namespace
 
-MeshCollider::MeshCollider() = default;
+MeshCollider::MeshCollider() {
+  _checkedEveryStep = true;  // its mesh, or the MeshFilter's, may be edited or replaced without a word
+}
 
 MeshCollider::~MeshCollider() {
   Unregister();

@@ -6,6 +6,7 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
+#include "platform/core/Transform.h"
 #include "platform/physics/CharacterJoint.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
@@ -21,20 +22,6 @@ bool IsFinite(const glm::quat& q) {
   return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
 }
 
-Collider* PhysicsLink::ColliderAt(int index) const {
-  if (collider) return collider;
-  if (!body) return nullptr;
-  const auto& carried = body->_carried;
-  if (carried.size() == 1) return carried[0];
-  if (index >= 0 && static_cast<std::size_t>(index) < carried.size())
-    return carried[static_cast<std::size_t>(index)];
-  return nullptr;
-}
-
-const PhysicsLink* LinkOf(const btCollisionObject* object) {
-  return object ? static_cast<const PhysicsLink*>(object->getUserPointer()) : nullptr;
-}
-
 std::string NameOf(const Component& c) {
   return c.gameObject() ? "'" + c.gameObject()->name() + "'" : std::string("?");
 }
@@ -46,6 +33,28 @@ void PhysicsWorld::Unlist(std::vector<T*>& list, T& item) {
   list[index] = list.back();
   list[index]->_worldIndex = index;
   list.pop_back();
+}
+
+template <class T>
+void PhysicsWorld::Unlist(std::vector<T*>& list, std::vector<std::uint8_t>& touched, T& item) {
+  const std::size_t index = item._worldIndex;
+  if (index >= list.size() || list[index] != &item) return;
+  touched[index] = touched.back();
+  touched.pop_back();
+  Unlist(list, item);
+}
+
+void PhysicsWorld::Touch(Collider& c) {
+  if (c._world == this) _colliderTouched[c._worldIndex] |= kTouched;
+}
+
+void PhysicsWorld::Touch(Rigidbody& b) {
+  if (b._world == this) _bodyTouched[b._worldIndex] |= kTouched;
+}
+
+void PhysicsWorld::Reshape(Rigidbody& b) {
+  b._shapeDirty = true;
+  Touch(b);
 }
 
 // Broadphase filter: layers through the proxies' group and mask, then the engine's pairing rules.
@@ -142,7 +151,9 @@ PhysicsWorld::~PhysicsWorld() {
     c->_world = nullptr;
     c->_attached = nullptr;
   }
+  for (Collider* c : _colliders) c->transform()->Unwatch(*c);
   for (Rigidbody* b : _bodies) {
+    b->transform()->Unwatch(*b);
     RemoveBodyObject(*b);
     b->_colliders.clear();
     b->_carried.clear();
@@ -188,10 +199,13 @@ void PhysicsWorld::Add(Collider& c) {
   c._world = this;
   c._worldIndex = _colliders.size();
   _colliders.push_back(&c);
+  _colliderTouched.push_back(c._checkedEveryStep ? kTouched | kEveryStep : kTouched);
   if (!c._link) c._link = std::make_unique<PhysicsLink>();
   c._needsAttach = true;
   c._seenStamp = 0;
   c._seenLayer = -1;
+  c._listenersSeen = Collider::kNotSeen;
+  c.transform()->Watch(c);
 }
 
 void PhysicsWorld::Remove(Collider& c) {
@@ -201,7 +215,8 @@ void PhysicsWorld::Remove(Collider& c) {
     if (e.second == &c) e.second = nullptr;
   }
   Detach(c);
-  Unlist(_colliders, c);
+  if (Transform* t = c.watched()) t->Unwatch(c);
+  Unlist(_colliders, _colliderTouched, c);
   c._world = nullptr;
 }
 
@@ -213,10 +228,12 @@ void PhysicsWorld::Add(Rigidbody& b) {
   b._world = this;
   b._worldIndex = _bodies.size();
   _bodies.push_back(&b);
+  _bodyTouched.push_back(kTouched);
   if (!b._link) b._link = std::make_unique<PhysicsLink>();
   b._link->body = &b;
   b._shapeDirty = true;
   _associationDirty = true;
+  b.transform()->Watch(b);
 }
 
 void PhysicsWorld::Remove(Rigidbody& b) {
@@ -247,7 +264,8 @@ void PhysicsWorld::Remove(Rigidbody& b) {
   b._carried.clear();
   auto it = _bodyByObject.find(b.gameObject());
   if (it != _bodyByObject.end() && it->second == &b) _bodyByObject.erase(it);
-  Unlist(_bodies, b);
+  if (Transform* t = b.watched()) t->Unwatch(b);
+  Unlist(_bodies, _bodyTouched, b);
   b._world = nullptr;
   b._body.reset();
   b._compound.reset();
@@ -271,18 +289,24 @@ void PhysicsWorld::Remove(CharacterJoint& j) {
 void PhysicsWorld::TriggerChanged(Collider& c) {
   Purge(c.instanceId());
   c._needsAttach = true;
+  Touch(c);
 }
 
 void PhysicsWorld::BodyChanged(Rigidbody& b) {
-  b._shapeDirty = true;
+  Reshape(b);
   for (Collider* c : b._colliders) {
-    if (c->NeedsRebuild(!b._isKinematic)) c->_shapeDirty = true;
+    if (c->NeedsRebuild(!b._isKinematic)) {
+      c->_shapeDirty = true;
+      Touch(*c);
+    }
   }
 }
 
 void PhysicsWorld::Refilter() {
   for (Collider* c : _colliders) c->_needsAttach = true;
   for (Rigidbody* b : _bodies) b->_shapeDirty = true;
+  for (std::uint8_t& touched : _colliderTouched) touched |= kTouched;
+  for (std::uint8_t& touched : _bodyTouched) touched |= kTouched;
 }
 
 void PhysicsWorld::SetGravity(const glm::vec3& gravity) {

@@ -60,6 +60,12 @@ float InnerRadius(const btCollisionShape& shape) {
   return half[half.minAxis()];
 }
 
+// A transform is only told of a change while it is clean (a dirty one stops the walk down the hierarchy):
+// whatever the world has seen of it, it leaves clean, so that the next change reaches it.
+void Rearm(const Transform& t) {
+  (void)t.localToWorldMatrix();
+}
+
 std::int32_t Depth(const Transform* t) {
   std::int32_t depth = 0;
   for (const Transform* p = t->parent(); p; p = p->parent()) ++depth;
@@ -94,9 +100,27 @@ btTransform PhysicsWorld::ShapeLocal(const Collider& c) {
 }
 
 void PhysicsWorld::Refresh() {
-  for (std::size_t i = 0; i < _colliders.size(); ++i) RefreshCollider(*_colliders[i]);
+  // A body came or went: every collider looks again for the body it belongs to.
+  if (_associationDirty) {
+    for (std::uint8_t& touched : _colliderTouched) touched |= kTouched;
+  }
+  // What was left to do (a shape that could not be built, a pose that was not finite) is tried again at
+  // the next refresh.
+  for (std::size_t i = 0; i < _colliders.size(); ++i) {
+    if (_colliderTouched[i] == 0) continue;
+    _colliderTouched[i] &= ~kTouched;
+    Collider& c = *_colliders[i];
+    RefreshCollider(c);
+    Rearm(*c.transform());
+    if (c._needsAttach || c._shapeDirty) _colliderTouched[i] |= kTouched;
+  }
   _associationDirty = false;
-  for (std::size_t i = 0; i < _bodies.size(); ++i) RefreshBody(*_bodies[i]);
+  for (std::size_t i = 0; i < _bodies.size(); ++i) {
+    if (_bodyTouched[i] == 0) continue;
+    _bodyTouched[i] = 0;
+    RefreshBody(*_bodies[i]);
+    Rearm(*_bodies[i]->transform());
+  }
   for (std::size_t i = 0; i < _joints.size(); ++i) RefreshJoint(*_joints[i]);
 }
 
@@ -127,7 +151,7 @@ void PhysicsWorld::RefreshCollider(Collider& c) {
         (!Near(p, c._localPosition, 1e-5f) || !Near(q, c._localRotation, 1e-7f))) {
       c._localPosition = p;
       c._localRotation = q;
-      body->_shapeDirty = true;
+      Reshape(*body);
     }
   }
   if (moved && !c._attached && c._object) {
@@ -146,7 +170,7 @@ void PhysicsWorld::RefreshCollider(Collider& c) {
 void PhysicsWorld::RebuildShape(Collider& c) {
   if (c._attached) {
     RemoveBodyObject(*c._attached);  // its shape may hold the old one
-    c._attached->_shapeDirty = true;
+    Reshape(*c._attached);
   }
   RemoveOwnObject(c);
   c._builtScale = SafeScale(*c.transform());
@@ -158,11 +182,12 @@ void PhysicsWorld::RebuildShape(Collider& c) {
 }
 
 void PhysicsWorld::Detach(Collider& c) {
+  c._listenersSeen = Collider::kNotSeen;  // the body's object may have listeners
   RemoveOwnObject(c);
   if (Rigidbody* b = c._attached) {
     std::erase(b->_colliders, &c);
     RemoveBodyObject(*b);
-    b->_shapeDirty = true;
+    Reshape(*b);
   }
   c._attached = nullptr;
 }
@@ -174,7 +199,7 @@ void PhysicsWorld::Attach(Collider& c, Rigidbody* body) {
   if (body) {
     c._attached = body;
     body->_colliders.push_back(&c);
-    body->_shapeDirty = true;
+    Reshape(*body);
     Transform* t = c.transform();
     Transform* bt = body->transform();
     if (t == bt) {
@@ -201,6 +226,7 @@ void PhysicsWorld::AddOwnObject(Collider& c) {
     glm::quat q;
     if (!PoseOf(*c.transform(), p, q, c._nonFiniteLogged)) {
       c._needsAttach = true;  // tried again once the transform is valid
+      Touch(c);
       return;
     }
     c._localPosition = p;
@@ -440,9 +466,17 @@ void PhysicsWorld::WriteBack() {
     }
     b->transform()->SetPositionAndRotation(p, q);
   }
+  // What the world wrote itself is no news to it. The transforms are left clean: a transform that stays
+  // dirty tells nobody when its parent moves.
   for (const auto& [depth, b] : _written) {
     b->_seenStamp = b->transform()->changeStamp();
-    for (Collider* c : b->_colliders) c->_seenStamp = c->transform()->changeStamp();
+    Rearm(*b->transform());
+    if (!b->_shapeDirty) _bodyTouched[b->_worldIndex] &= ~kTouched;
+    for (Collider* c : b->_colliders) {
+      c->_seenStamp = c->transform()->changeStamp();
+      Rearm(*c->transform());
+      if (!c->_needsAttach && !c->_shapeDirty) _colliderTouched[c->_worldIndex] &= ~kTouched;
+    }
     PlaceFollowers(*b);
   }
 }

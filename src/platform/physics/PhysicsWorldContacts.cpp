@@ -66,20 +66,44 @@ void PhysicsWorld::SweepMovers() {
 
 void PhysicsWorld::AddRaw(Collider& first, Collider& second, bool trigger, const btManifoldPoint* point,
                           bool swapped) {
-  Raw raw{first.instanceId(), second.instanceId(), &first, &second, kNoContact, trigger};
+  const auto at = static_cast<std::uint32_t>(_rawContacts.size());
+  Raw raw{first.instanceId(), second.instanceId(), &first, &second, at, at, trigger};
   const bool reversed = raw.a > raw.b;
   if (reversed) {
     std::swap(raw.a, raw.b);
     std::swap(raw.first, raw.second);
   }
   if (point) {
-    raw.contact = static_cast<std::uint32_t>(_rawContacts.size());
     _rawContacts.push_back(
         {(ToGlm(point->getPositionWorldOnA()) + ToGlm(point->getPositionWorldOnB())) * 0.5f,
          ToGlm(point->m_normalWorldOnB) * (swapped != reversed ? -1.f : 1.f), point->getDistance(),
          point->getAppliedImpulse()});
   }
+  // The points of one manifold come one after another: one record holds them all.
+  if (!_raws.empty() && _raws.back().a == raw.a && _raws.back().b == raw.b && _raws.back().contactEnd == at) {
+    _raws.back().contactEnd = static_cast<std::uint32_t>(_rawContacts.size());
+    return;
+  }
+  raw.contactEnd = static_cast<std::uint32_t>(_rawContacts.size());
   _raws.push_back(raw);
+}
+
+bool PhysicsWorld::Listens(Collider& c, bool trigger, EventKind kind) {
+  const std::uint64_t added = Component::contactListenersAdded();
+  if (c._listenersSeen != added) {
+    std::uint8_t hooks = 0;
+    auto gather = [&hooks](const GameObject& go) {
+      for (const auto& component : go.components()) hooks |= component->hooks();
+    };
+    gather(*c.gameObject());
+    if (c._attached && c._attached->gameObject() != c.gameObject()) gather(*c._attached->gameObject());
+    c._listeners = hooks & Component::kContactHooks;
+    c._listenersSeen = added;
+  }
+  const bool stay = kind == EventKind::Stay;
+  const std::uint8_t hook = trigger ? (stay ? Component::kTriggerStay : Component::kTriggerEnterExit)
+                                    : (stay ? Component::kCollisionStay : Component::kCollisionEnterExit);
+  return (c._listeners & hook) != 0;
 }
 
 void PhysicsWorld::CollectContacts() {
@@ -100,7 +124,7 @@ void PhysicsWorld::CollectContacts() {
       if (pt.getDistance() > (trigger ? 0.f : Physics::kContactOffset)) continue;
       AddRaw(*c0, *c1, trigger, trigger ? nullptr : &pt, false);
       // A trigger pair carries no contacts: one point says it all when both objects are one collider each.
-      if (trigger && l0->collider && l1->collider) break;
+      if (trigger && l0->OneCollider() && l1->OneCollider()) break;
     }
     // Bullet keeps contact points from earlier steps while they drift along the normal, so a collider that
     // passed through a trigger would stay "inside" it. Triggers have no response to warm-start: their
@@ -113,7 +137,7 @@ void PhysicsWorld::CollectContacts() {
   }
   // By pair, and a pair's contacts in the order they were found.
   std::sort(_raws.begin(), _raws.end(), [](const Raw& x, const Raw& y) {
-    return x.a != y.a ? x.a < y.a : x.b != y.b ? x.b < y.b : x.contact < y.contact;
+    return x.a != y.a ? x.a < y.a : x.b != y.b ? x.b < y.b : x.contactBegin < y.contactBegin;
   });
   _found.clear();
   _contacts.clear();
@@ -122,18 +146,19 @@ void PhysicsWorld::CollectContacts() {
       const auto at = static_cast<std::uint32_t>(_contacts.size());
       _found.push_back({r.a, r.b, r.first, r.second, r.trigger, at, at});
     }
-    if (r.contact != kNoContact) {
-      _contacts.push_back(_rawContacts[r.contact]);
-      _found.back().contactEnd = static_cast<std::uint32_t>(_contacts.size());
-    }
+    _contacts.insert(_contacts.end(), _rawContacts.begin() + r.contactBegin,
+                     _rawContacts.begin() + r.contactEnd);
+    _found.back().contactEnd = static_cast<std::uint32_t>(_contacts.size());
   }
   _raws.clear();
   _rawContacts.clear();
 
-  // Enter for new pairs, stay for kept ones, exit for lost ones.
+  // Enter for new pairs, stay for kept ones, exit for lost ones; only where someone listens. A pair is
+  // followed all the same, so that a listener added later hears of it from its next step.
   _events.clear();
   std::size_t i = 0, k = 0;
   auto event = [this](EventKind kind, const Pair& p) {
+    if (!Listens(*p.first, p.trigger, kind) && !Listens(*p.second, p.trigger, kind)) return;
     _events.push_back({kind, p.trigger, p.first, p.second, p.contactBegin, p.contactEnd});
   };
   while (i < _pairs.size() || k < _found.size()) {
@@ -191,6 +216,7 @@ void PhysicsWorld::Deliver() {
       auto other = [&e, side] { return side == 0 ? e.second : e.first; };
       // A collider switched off by an earlier callback has forgotten its contacts.
       if (!self() || !other() || self()->_world != this || other()->_world != this) continue;
+      if (!Listens(*self(), e.trigger, e.kind)) continue;
       Collider& selfNow = *self();
       Collider& otherNow = *other();
       Collision& collision = _collision;

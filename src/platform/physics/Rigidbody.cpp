@@ -92,6 +92,14 @@ void Rigidbody::ApplyMaterialSettings() {
   _body->setCcdSweptSphereRadius(continuous ? radius * 0.9f : 0.f);
 }
 
+void Rigidbody::OnTransformChanged() {
+  if (_world) _world->Touch(*this);
+}
+
+void Rigidbody::OnLayerChanged() {
+  if (_world) _world->Touch(*this);
+}
+
 btRigidBody* Rigidbody::LiveBody() const {
   if (!_world) return nullptr;
   if (_shapeDirty || !_inWorld) _world->Refresh();

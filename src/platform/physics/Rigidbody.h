@@ -8,6 +8,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "platform/core/Component.h"
+#include "platform/core/Transform.h"
 #include "platform/physics/PhysicsTypes.h"
 #include "platform/resources/ContentReader.h"
 
@@ -26,7 +27,7 @@ class CharacterJoint;
 // transform after each step; kinematic bodies follow their transform (moving with the velocity that takes
 // them there, so they push dynamic bodies and sweep triggers). A transform written by code teleports a
 // dynamic body at the next step. Mass properties come from the attached colliders.
-class Rigidbody final : public Component {
+class Rigidbody final : public Component, private TransformWatcher {
  public:
   Rigidbody();
   ~Rigidbody() override;
@@ -79,6 +80,9 @@ class Rigidbody final : public Component {
   friend class PhysicsWorld;
   friend class CharacterJoint;
   friend struct PhysicsLink;
+
+  void OnTransformChanged() override;
+  void OnLayerChanged() override;
 
   // The world's body, with shapes and mass up to date; null without a physics world.
   btRigidBody* LiveBody() const;

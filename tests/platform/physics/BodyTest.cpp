@@ -157,6 +157,48 @@ TEST_F(PhysicsTest, DynamicBodyIsTeleportedByItsTransformAndWritesItsPoseBack) {
   ExpectNear(body->velocity(), {1, 0, 0}, 1e-4f);
 }
 
+TEST_F(PhysicsTest, MovingAnAncestorAfterTheWorldIsBuiltMovesEveryPhysicsObjectBelowIt) {
+  Physics::SetGravity({0, 0, 0});
+  GameObject* rig = GameObject::Create("Rig");
+  GameObject* holder = GameObject::Create("Holder", rig->transform());
+  GameObject* wall = Box("Wall", {0, 0, 5}, {1, 1, 1}, false, Body::None);
+  wall->transform()->SetParent(holder->transform());
+  GameObject* arm = Sphere("Arm", {0, 3, 0}, 0.2f, false, Body::Kinematic);
+  arm->transform()->SetParent(holder->transform());
+  GameObject* loose = Sphere("Loose", {0, 6, 0}, 0.2f, false, Body::Dynamic);
+  loose->transform()->SetParent(rig->transform());
+  Frames(2);
+  rig->transform()->SetPosition({4, 0, 0});
+  Frame();
+  RaycastHit hit;
+  ASSERT_TRUE(Physics::Raycast(Ray({4, 0, 0}, {0, 0, 1}), hit));
+  EXPECT_EQ(hit.collider->gameObject(), wall);
+  EXPECT_FALSE(Physics::Raycast(Ray({0, 0, 0}, {0, 0, 1}), hit));
+  ExpectNear(arm->GetComponent<Rigidbody>()->position(), {4, 3, 0}, 1e-4f);
+  ExpectNear(loose->GetComponent<Rigidbody>()->position(), {4, 6, 0}, 1e-4f);
+}
+
+TEST_F(PhysicsTest, LayerChangedAfterTheWorldIsBuiltFiltersItsPairsAgain) {
+  Physics::IgnoreLayerCollision(8, 9);
+  Box("Ground", {0, -0.5f, 0}, {10, 1, 10}, false, Body::None)->SetLayer(8);
+  GameObject* ball = Sphere("Ball", {0, 0.5f, 0}, 0.5f, false, Body::Dynamic);
+  GameObject* zone = Box("Zone", {3, 0, 0}, {1, 1, 1}, true, Body::None);
+  zone->SetLayer(8);
+  auto* zoneLog = zone->AddComponent<ContactLog>();
+  GameObject* probe = Sphere("Probe", {3, 0, 0}, 0.1f, false, Body::Kinematic);
+  Frames(10);
+  EXPECT_NEAR(ball->transform()->position().y, 0.5f, 0.02f);
+  EXPECT_EQ(zoneLog->Count("TriggerStay:Probe"), 9);
+  ball->SetLayer(9);
+  probe->SetLayer(9);
+  Frames(30);
+  EXPECT_LT(ball->transform()->position().y, 0.f);  // through the ground it no longer meets
+  EXPECT_EQ(zoneLog->Count("TriggerStay:Probe"), 9);
+  probe->SetLayer(0);
+  Frame();
+  EXPECT_EQ(zoneLog->Count("TriggerEnter:Probe"), 2);
+}
+
 TEST_F(PhysicsTest, KinematicFlagSwitchesAtRunTime) {
   GameObject* crate = Box("Crate", {0, 10, 0}, {1, 1, 1}, false, Body::Kinematic);
   auto* body = crate->GetComponent<Rigidbody>();

@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,31 @@ class OverlapCounter final : public Component {
   void OnTriggerExit(Collider&) override { --count; }
   int count = 0;
 };
+
+// Hears only what lingers.
+class StayCounter final : public Component {
+ public:
+  void OnTriggerStay(Collider&) override { ++stays; }
+  int stays = 0;
+};
+
+TEST_F(PhysicsTest, ListenerAddedDuringAnOverlapHearsItFromTheNextStep) {
+  GameObject* zone = Box("Zone", {0, 0, 0}, {1, 1, 1}, true, Body::None);
+  GameObject* arm = GameObject::Create("Arm");
+  AddBody(arm, Body::Kinematic);
+  GameObject* hand = Sphere("Hand", {0, 0, 0}, 0.1f, false, Body::None);
+  hand->transform()->SetParent(arm->transform());
+  Frames(2);  // nobody listens yet
+  auto* zoneLog = zone->AddComponent<ContactLog>();
+  auto* armStays = arm->AddComponent<StayCounter>();  // on the object of the hand's body
+  Frame();
+  EXPECT_EQ(zoneLog->log, std::vector<std::string>{"TriggerStay:Hand"});
+  EXPECT_EQ(armStays->stays, 1);
+  arm->transform()->SetPosition({3, 0, 0});
+  Frame();
+  EXPECT_EQ(zoneLog->log.back(), "TriggerExit:Hand");
+  EXPECT_EQ(armStays->stays, 1);
+}
 
 TEST_F(PhysicsTest, KinematicBodyMovedByItsTransformEntersStaysAndExitsOnce) {
   GameObject* zone = Box("Zone", {0, 0, 0}, {1, 1, 1}, true, Body::None);

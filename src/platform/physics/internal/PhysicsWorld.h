@@ -17,6 +17,7 @@
 #include "platform/core/Object.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/PhysicsTypes.h"
+#include "platform/physics/Rigidbody.h"
 
 namespace platform {
 
@@ -44,19 +45,33 @@ inline btTransform ToBt(const glm::vec3& p, const glm::quat& q) {
 bool IsFinite(const glm::vec3& v);
 bool IsFinite(const glm::quat& q);
 
-struct PhysicsLink;
-// The engine side of a Bullet object (its user pointer); null for an object the engine did not make.
-const PhysicsLink* LinkOf(const btCollisionObject* object);
 // The component's object name in quotes, for log lines.
 std::string NameOf(const Component& component);
 
-// What a Bullet collision object stands for (its user pointer).
+// What a Bullet collision object stands for (its user pointer). Read for every contact point of every
+// step, hence inline.
 struct PhysicsLink {
   Rigidbody* body = nullptr;     // the body it moves with; null for a static collider
   Collider* collider = nullptr;  // the one collider of an object of its own; null for a body's object
+
   // The collider of a contact or hit on child `index` of this object.
-  Collider* ColliderAt(int index) const;
+  Collider* ColliderAt(int index) const {
+    if (collider) return collider;
+    if (!body) return nullptr;
+    const auto& carried = body->_carried;
+    if (carried.size() == 1) return carried[0];
+    if (index >= 0 && static_cast<std::size_t>(index) < carried.size())
+      return carried[static_cast<std::size_t>(index)];
+    return nullptr;
+  }
+  // Every contact on this object is on the same collider.
+  bool OneCollider() const { return collider || (body && body->_carried.size() == 1); }
 };
+
+// The engine side of a Bullet object (its user pointer); null for an object the engine did not make.
+inline const PhysicsLink* LinkOf(const btCollisionObject* object) {
+  return object ? static_cast<const PhysicsLink*>(object->getUserPointer()) : nullptr;
+}
 
 // One Bullet world for one scene, with the engine's colliders, bodies and joints mirrored into it and the
 // contact bookkeeping that turns manifolds into enter, stay and exit callbacks. One class in several files:
@@ -91,6 +106,10 @@ class PhysicsWorld {
   // A collider changed between trigger and solid: its contacts are forgotten, as after re-enabling it.
   void TriggerChanged(Collider& collider);
   void BodyChanged(Rigidbody& body);
+  // Something of the component changed (its transform, its object's layer, its parameters): it is looked
+  // at again before the next step or query. Only what was touched is looked at.
+  void Touch(Collider& collider);
+  void Touch(Rigidbody& body);
 
   PhysicsStats stats() const;
   bool associationDirty() const { return _associationDirty; }
@@ -119,15 +138,15 @@ class PhysicsWorld {
     Rigidbody* body;
     btTransform from, to;
   };
-  // A touching pair of colliders as one manifold point shows it, ordered by id (a < b).
+  // A touching pair of colliders as one manifold shows it (its points found one after another), ordered by
+  // id (a < b).
   struct Raw {
     std::uint64_t a, b;
     Collider* first;
     Collider* second;
-    std::uint32_t contact;  // into _rawContacts, or kNoContact (a trigger)
+    std::uint32_t contactBegin, contactEnd;  // into _rawContacts; none for a trigger
     bool trigger;
   };
-  static constexpr std::uint32_t kNoContact = ~0u;
   struct SweepCallback;
 
   Rigidbody* FindBody(const Collider& collider) const;
@@ -159,6 +178,13 @@ class PhysicsWorld {
   void Purge(std::uint64_t colliderId);
   template <class T>
   static void Unlist(std::vector<T*>& list, T& item);
+  // The same for a list with a parallel list of touched flags.
+  template <class T>
+  static void Unlist(std::vector<T*>& list, std::vector<std::uint8_t>& touched, T& item);
+  // The body's shape is to be built again.
+  void Reshape(Rigidbody& body);
+  // Whether a component on the collider's object or its body's has a hook for such an event.
+  static bool Listens(Collider& collider, bool trigger, EventKind kind);
   static bool PairAllowed(const btCollisionObject& a, const btCollisionObject& b);
   static btTransform Principal(const Rigidbody& body);
   // Where the body's transform is, from the Bullet body (Bullet's frame sits at the centre of mass).
@@ -184,6 +210,11 @@ class PhysicsWorld {
 
   std::vector<Collider*> _colliders;
   std::vector<Rigidbody*> _bodies;
+  // Parallel to _colliders and _bodies: kTouched when the next refresh looks at it, kEveryStep when every
+  // refresh does. Kept apart from the components so that a refresh with little to do reads little.
+  std::vector<std::uint8_t> _colliderTouched;
+  std::vector<std::uint8_t> _bodyTouched;
+  static constexpr std::uint8_t kTouched = 1, kEveryStep = 2;
   std::vector<CharacterJoint*> _joints;
   std::unordered_map<const GameObject*, Rigidbody*> _bodyByObject;
   bool _associationDirty = false;
