@@ -104,6 +104,12 @@ class ConstraintSolver final : public btSequentialImpulseConstraintSolver {
 // Room for the contact bookkeeping of a busy scene, for the same reason.
 constexpr std::size_t kReservedPairs = 512;
 
+// Bullet's pools of contact manifolds and collision algorithms hold 4096 of each by default, about 4 MiB
+// written through at every start. The levels played by the bot need at most 336 manifolds and 322
+// algorithms at once (all levels, winning or blocking); past the pools Bullet takes them from the heap.
+constexpr int kManifoldPool = 512;
+constexpr int kAlgorithmPool = 512;
+
 }  // namespace
 
 PhysicsWorld::PhysicsWorld(Scene& scene) : _scene(&scene) {
@@ -113,7 +119,10 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : _scene(&scene) {
   _rawContacts.reserve(kReservedPairs * 2);
   _contacts.reserve(kReservedPairs * 2);
   _events.reserve(kReservedPairs * 2);
-  _configuration = std::make_unique<btDefaultCollisionConfiguration>();
+  btDefaultCollisionConstructionInfo pools;
+  pools.m_defaultMaxPersistentManifoldPoolSize = kManifoldPool;
+  pools.m_defaultMaxCollisionAlgorithmPoolSize = kAlgorithmPool;
+  _configuration = std::make_unique<btDefaultCollisionConfiguration>(pools);
   _dispatcher = std::make_unique<btCollisionDispatcher>(_configuration.get());
   _broadphase = std::make_unique<btDbvtBroadphase>();
   _solver = std::make_unique<ConstraintSolver>();

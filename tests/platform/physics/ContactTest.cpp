@@ -160,6 +160,21 @@ INSTANTIATE_TEST_SUITE_P(Modes, KinematicSweep,
                                            SweepCase{CollisionDetectionMode::ContinuousSpeculative, 1},
                                            SweepCase{CollisionDetectionMode::ContinuousDynamic, 1}));
 
+TEST_F(PhysicsTest, CrowdBeyondBulletsPreparedPoolsReportsEveryContact) {
+  // Past its pools of manifolds and algorithms Bullet takes them from the heap.
+  GameObject* ground = Box("Ground", {0, -0.5f, 0}, {40, 1, 40}, false, Body::None);
+  auto* log = ground->AddComponent<ContactLog>();
+  constexpr int kSide = 24;  // 576 balls on the ground, more than the pools hold
+  for (int i = 0; i < kSide * kSide; ++i) {
+    const glm::vec3 at(static_cast<float>(i % kSide - kSide / 2), 0.1f,
+                       static_cast<float>(i / kSide - kSide / 2));
+    Sphere("Ball", at, 0.1f, false, Body::Dynamic);
+  }
+  Frames(2);
+  EXPECT_EQ(log->Count("CollisionEnter:Ball"), kSide * kSide);
+  EXPECT_GE(PhysicsSystem::ActiveStats().manifolds, kSide * kSide);
+}
+
 TEST_F(PhysicsTest, LandingBodyReportsOneCollisionEnterThenStaysThenExitsWhenLifted) {
   GameObject* ground = Box("Ground", {0, -0.5f, 0}, {10, 1, 10}, false, Body::None);
   auto* groundLog = ground->AddComponent<ContactLog>();
