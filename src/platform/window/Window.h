@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <glm/glm.hpp>
 
@@ -24,12 +25,30 @@ struct WindowSettings {
 };
 
 // The SDL window with its OpenGL ES 3.0 context. One at a time; the context is current on the main thread
-// from Open until the window is destroyed.
+// from Open (or AwaitContext) until the window is destroyed.
 class Window {
  public:
   // Null with `error` set when SDL's video, the window or the context cannot be had.
   static std::unique_ptr<Window> Open(const WindowSettings& settings, std::string& error);
+  // As Open, but an offscreen window and its context are made on a worker thread, so that the GL driver
+  // loads while the caller builds its content. `prepare` then runs on that thread with the context current
+  // (work the first frame would otherwise do); the context is handed to the caller's thread by
+  // AwaitContext, and no other thread touches it before. A desktop window is opened at once, as by Open
+  // (SDL wants it made on the main thread), and `prepare` is not run. Null with `error` set when SDL's
+  // video cannot be had; a window or context that cannot be made is reported by AwaitContext.
+  static std::unique_ptr<Window> OpenInBackground(const WindowSettings& settings,
+                                                  std::function<void(const Window&)> prepare,
+                                                  std::string& error);
   ~Window();
+
+  // Whether the context is still being made (or prepared) on the worker.
+  bool contextPending() const { return _opening.joinable(); }
+  // Waits for the worker and makes the context current on this thread; false with `error` set when the
+  // window or its context could not be made. True at once for a window opened by Open.
+  bool AwaitContext(std::string& error);
+  // The context's GL_RENDERER string; waits until the worker has made the context (not for `prepare`).
+  // Empty when the context could not be made.
+  std::string renderer() const;
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
@@ -54,13 +73,21 @@ class Window {
   SDL_Window* sdlWindow() const { return _window; }
 
  private:
+  struct Opening;
   Window() = default;
+  // Makes the SDL window and its context, current on the calling thread; false with `error` set.
+  bool Create(const WindowSettings& settings, std::string& error);
+  void LogOpened() const;
 
   static Window* s_current;
   SDL_Window* _window = nullptr;
   void* _context = nullptr;
   bool _offscreen = false;
   glm::ivec2 _contentSize{1, 1};
+  glm::ivec2 _windowSize{1, 1};
+  std::unique_ptr<Opening> _openingState;  // what the worker reports, while it is making the context
+  std::thread _opening;
+  std::string _renderer;
 };
 
 // The platform events of the frame. The window system pumps SDL once at the start of every frame and hands
