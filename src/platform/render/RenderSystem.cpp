@@ -88,9 +88,11 @@ bool RenderSystem::IsSoftwareRenderer(std::string_view glRenderer) {
 RenderSystem::RenderSystem(std::shared_ptr<Window> window)
     : _window(std::move(window)), _targets(std::make_unique<Targets>()) {
   if (_window && _window->contextPending()) {
-    // The resolution scaler asks for the cap while content loads; only then is the device waited for.
-    RenderQuality::SetDeviceShadowmapCapSource(
-        [window = _window.get()] { return ShadowmapCapFor(window->renderer()); });
+    // The resolution scaler asks for the cap while content loads; only then is the device waited for, and
+    // only for its driver when that can rasterise on the CPU alone.
+    RenderQuality::SetDeviceShadowmapCapSource([window = _window.get()] {
+      return window->onlySoftwareDevices() ? kSoftwareShadowmapCap : ShadowmapCapFor(window->renderer());
+    });
     return;
   }
   StartDevice();

@@ -13,6 +13,9 @@
 #include <vector>
 
 #include <SDL2/SDL.h>
+#if !defined(__EMSCRIPTEN__)
+#include <SDL2/SDL_egl.h>
+#endif
 
 #include "platform/core/Log.h"
 
@@ -40,9 +43,12 @@ glm::ivec2 WindowSizeFor(const WindowSettings& settings) {
 
 // What the worker of OpenInBackground tells the waiting threads.
 struct Window::Opening {
+  WindowSettings settings;
+  std::function<void(const Window&)> prepare;
   std::mutex mutex;
   std::condition_variable made;
-  bool contextMade = false;  // the attempt is over: the context, the renderer's name and the error are set
+  bool driverLoaded = false;  // the devices are known, or the window could not be made
+  bool contextMade = false;   // the attempt is over: the context, the renderer's name and the error are set
   std::string error;
 };
 
@@ -55,6 +61,29 @@ std::string RendererName() {
   const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
   const unsigned char* name = getString ? getString(kGlRenderer) : nullptr;
   return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+// Every device of EGL's device enumeration is a software one (none is when there is no enumeration).
+bool OnlySoftwareEglDevices() {
+#if defined(__EMSCRIPTEN__)
+  return false;  // the browser's WebGL says nothing of its devices
+#else
+  const auto queryDevices =
+      reinterpret_cast<PFNEGLQUERYDEVICESEXTPROC>(SDL_GL_GetProcAddress("eglQueryDevicesEXT"));
+  const auto queryString =
+      reinterpret_cast<PFNEGLQUERYDEVICESTRINGEXTPROC>(SDL_GL_GetProcAddress("eglQueryDeviceStringEXT"));
+  if (!queryDevices || !queryString) return false;
+  EGLDeviceEXT devices[16];
+  EGLint count = 0;
+  if (!queryDevices(16, devices, &count) || count <= 0) return false;
+  for (EGLint i = 0; i < count; ++i) {
+    const char* extensions = queryString(devices[i], EGL_EXTENSIONS);
+    if (!extensions ||
+        std::string_view(extensions).find("EGL_MESA_device_software") == std::string_view::npos)
+      return false;
+  }
+  return true;
+#endif
 }
 
 bool StartVideo(const WindowSettings& settings, std::string& error) {
@@ -79,6 +108,10 @@ bool Window::Create(const WindowSettings& settings, std::string& error) {
     error = std::string("SDL window: ") + SDL_GetError();
     return false;
   }
+  // The driver is loaded with the window; whether it can only rasterise on the CPU is known before the
+  // context is made.
+  _onlySoftwareDevices = OnlySoftwareEglDevices();
+  Publish(&Opening::driverLoaded);
   _context = SDL_GL_CreateContext(_window);
   if (!_context) {
     error = std::string("OpenGL ES 3.0 context: ") + SDL_GetError();
@@ -132,34 +165,40 @@ std::unique_ptr<Window> Window::OpenInBackground(const WindowSettings& settings,
   window->_offscreen = true;
   window->_contentSize = {settings.width, settings.height};
   window->_openingState = std::make_unique<Opening>();
+  window->_openingState->settings = settings;
+  window->_openingState->prepare = std::move(prepare);
+  window->_opening = SDL_CreateThread(&Window::MakeInBackground, "window", window.get());
+  if (!window->_opening) {
+    error = std::string("cannot start the window's thread: ") + SDL_GetError();
+    return nullptr;
+  }
   s_current = window.get();
-  window->_opening = std::thread([self = window.get(), settings, prepare = std::move(prepare)] {
-    Opening& state = *self->_openingState;
-    std::string failure;
-    const bool made = self->Create(settings, failure);
-    {
-      const std::lock_guard lock(state.mutex);
-      state.contextMade = true;
-      state.error = failure;
-    }
-    state.made.notify_all();
-    if (!made) return;
-    if (prepare) {
-      try {
-        prepare(*self);
-      } catch (const std::exception& e) {
-        Log::Exception(e, "preparing the GL context");
-      }
-    }
-    // Handed over: the waiting thread makes it current for itself.
-    SDL_GL_MakeCurrent(self->_window, nullptr);
-  });
   return window;
 }
 
+int Window::MakeInBackground(void* window) {
+  auto& self = *static_cast<Window*>(window);
+  Opening& state = *self._openingState;
+  std::string failure;
+  const bool made = self.Create(state.settings, failure);
+  self.Publish(&Opening::contextMade, failure);
+  if (!made) return 1;
+  if (state.prepare) {
+    try {
+      state.prepare(self);
+    } catch (const std::exception& e) {
+      Log::Exception(e, "preparing the GL context");
+    }
+  }
+  // Handed over: the waiting thread makes it current for itself.
+  SDL_GL_MakeCurrent(self._window, nullptr);
+  return 0;
+}
+
 bool Window::AwaitContext(std::string& error) {
-  if (_opening.joinable()) {
-    _opening.join();
+  if (_opening) {
+    SDL_WaitThread(_opening, nullptr);
+    _opening = nullptr;
     if (_context) {
       SDL_GL_MakeCurrent(_window, _context);
       LogOpened();
@@ -170,16 +209,36 @@ bool Window::AwaitContext(std::string& error) {
   return false;
 }
 
-std::string Window::renderer() const {
-  if (_openingState && _opening.joinable()) {
-    std::unique_lock lock(_openingState->mutex);
-    _openingState->made.wait(lock, [this] { return _openingState->contextMade; });
+void Window::Publish(bool Opening::*reached, const std::string& error) {
+  if (!_openingState) return;
+  {
+    const std::lock_guard lock(_openingState->mutex);
+    // The end of the attempt also ends any wait for the driver.
+    _openingState->driverLoaded = true;
+    (*_openingState).*reached = true;
+    if (!error.empty()) _openingState->error = error;
   }
+  _openingState->made.notify_all();
+}
+
+void Window::WaitFor(bool Opening::*reached) const {
+  if (!_openingState || !_opening) return;
+  std::unique_lock lock(_openingState->mutex);
+  _openingState->made.wait(lock, [&] { return (*_openingState).*reached; });
+}
+
+std::string Window::renderer() const {
+  WaitFor(&Opening::contextMade);
   return _renderer;
 }
 
+bool Window::onlySoftwareDevices() const {
+  WaitFor(&Opening::driverLoaded);
+  return _onlySoftwareDevices;
+}
+
 Window::~Window() {
-  if (_opening.joinable()) _opening.join();
+  if (_opening) SDL_WaitThread(_opening, nullptr);
   if (s_current == this) s_current = nullptr;
   if (_context) SDL_GL_DeleteContext(_context);
   if (_window) SDL_DestroyWindow(_window);

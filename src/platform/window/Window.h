@@ -4,13 +4,13 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include <glm/glm.hpp>
 
 #include "platform/core/Application.h"
 
 union SDL_Event;
+struct SDL_Thread;
 struct SDL_Window;
 
 namespace platform {
@@ -42,13 +42,16 @@ class Window {
   ~Window();
 
   // Whether the context is still being made (or prepared) on the worker.
-  bool contextPending() const { return _opening.joinable(); }
+  bool contextPending() const { return _opening != nullptr; }
   // Waits for the worker and makes the context current on this thread; false with `error` set when the
   // window or its context could not be made. True at once for a window opened by Open.
   bool AwaitContext(std::string& error);
   // The context's GL_RENDERER string; waits until the worker has made the context (not for `prepare`).
   // Empty when the context could not be made.
   std::string renderer() const;
+  // Whether every EGL device the driver offers rasterises on the CPU, so that the context's renderer will
+  // too; waits only until the driver has loaded, before the context is made. False when it cannot be told.
+  bool onlySoftwareDevices() const;
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
@@ -78,6 +81,11 @@ class Window {
   // Makes the SDL window and its context, current on the calling thread; false with `error` set.
   bool Create(const WindowSettings& settings, std::string& error);
   void LogOpened() const;
+  // Tells the waiting threads that the worker got this far (`Opening::driverLoaded` or `contextMade`).
+  void Publish(bool Opening::*reached, const std::string& error = {});
+  void WaitFor(bool Opening::*reached) const;
+  // The worker's body. An SDL thread, which frees what SDL keeps for it (its current context, its error).
+  static int MakeInBackground(void* window);
 
   static Window* s_current;
   SDL_Window* _window = nullptr;
@@ -86,8 +94,9 @@ class Window {
   glm::ivec2 _contentSize{1, 1};
   glm::ivec2 _windowSize{1, 1};
   std::unique_ptr<Opening> _openingState;  // what the worker reports, while it is making the context
-  std::thread _opening;
+  SDL_Thread* _opening = nullptr;
   std::string _renderer;
+  bool _onlySoftwareDevices = false;
 };
 
 // The platform events of the frame. The window system pumps SDL once at the start of every frame and hands
