@@ -9,7 +9,9 @@ class Application;
 
 // Each engine or game module puts its systems into the application and registers the component types that
 // content may name. Called once, in this order, before the boot scene is loaded.
-void InstallWindowAndRender(platform::Application& app, const AppOptions& options);
+void InstallWindowAndRender(platform::Application& app,
+                            const AppOptions& options);  // the screen, render types
+void OpenWindowAndRenderer(platform::Application& app, const AppOptions& options);  // when anything is drawn
 void InstallInputAndUi(platform::Application& app, const AppOptions& options);
 void InstallPhysics(platform::Application& app, const AppOptions& options);
 void InstallAnimation(platform::Application& app, const AppOptions& options);
@@ -29,4 +31,7 @@ inline void InstallAllModules(platform::Application& app, const AppOptions& opti
   InstallAudio(app, options);
   InstallServices(app, options);
   InstallGame(app, options);
+  // Last: an offscreen window is made on a worker thread, which must not meet the SDL set-up of the
+  // modules above (audio, game controllers) on this one.
+  OpenWindowAndRenderer(app, options);
 }

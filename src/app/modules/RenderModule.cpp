@@ -12,11 +12,14 @@
 // The screen, the window and the renderer. Render components are known to content in every run; a window
 // opens only when something is to be seen: headless runs draw nothing unless --render asks for SDL's
 // offscreen driver (a GLES context without a display).
-void InstallWindowAndRender(platform::Application& app, const AppOptions& options) {
+void InstallWindowAndRender(platform::Application& /*app*/, const AppOptions& options) {
   using namespace platform;
   RegisterRenderTypes();
   Screen::SetDevice(options.screenWidth, options.screenHeight, options.screenDpi);
+}
 
+void OpenWindowAndRenderer(platform::Application& app, const AppOptions& options) {
+  using namespace platform;
   const bool draw = !options.headless || options.render;
   if (!draw) {
     if (!options.screenshotFile.empty()) {
@@ -30,7 +33,10 @@ void InstallWindowAndRender(platform::Application& app, const AppOptions& option
   settings.width = options.screenWidth;
   settings.height = options.screenHeight;
   std::string error;
-  std::shared_ptr<Window> window = Window::Open(settings, error);
+  // Offscreen, the GL driver loads on a worker while the boot scene and the first level are built; the
+  // renderer takes the context over at its first frame, with its shader programs compiled meanwhile.
+  std::shared_ptr<Window> window =
+      Window::OpenInBackground(settings, &RenderSystem::PrepareInBackground, error);
   if (!window) {
     app.Quit(1, "cannot open the " + std::string(options.headless ? "offscreen " : "") + "window: " + error);
     return;

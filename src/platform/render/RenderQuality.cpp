@@ -19,8 +19,27 @@ void RenderQuality::SetMainLightShadowmapResolution(std::int32_t pixels) {
   _shadowResolution = std::clamp(pixels, 16, 8192);
 }
 
+std::int32_t RenderQuality::deviceShadowmapCap() {
+  if (_deviceCapSource) {
+    const std::function<std::int32_t()> source = std::move(_deviceCapSource);
+    _deviceCapSource = nullptr;
+    SetDeviceShadowmapCap(source());
+  }
+  return _deviceCap;
+}
+
+void RenderQuality::SetDeviceShadowmapCap(std::int32_t pixels) {
+  _deviceCapSource = nullptr;
+  _deviceCap = pixels > 0 ? pixels : 0;
+}
+
+void RenderQuality::SetDeviceShadowmapCapSource(std::function<std::int32_t()> source) {
+  _deviceCapSource = std::move(source);
+}
+
 std::int32_t RenderQuality::effectiveShadowmapResolution() const {
-  return _deviceCap > 0 ? std::min(_shadowResolution, _deviceCap) : _shadowResolution;
+  const std::int32_t cap = deviceShadowmapCap();
+  return cap > 0 ? std::min(_shadowResolution, cap) : _shadowResolution;
 }
 
 void RenderQuality::SetMsaaSampleCount(std::int32_t samples) {

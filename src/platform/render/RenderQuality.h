@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,8 +32,11 @@ class RenderQuality final : public Asset {
 
   // The largest shadow map the device draws at a bearable cost, 0 when there is no limit: every preset's
   // resolution is taken as at most this. The renderer sets it from the device it finds.
-  static std::int32_t deviceShadowmapCap() { return _deviceCap; }
-  static void SetDeviceShadowmapCap(std::int32_t pixels) { _deviceCap = pixels > 0 ? pixels : 0; }
+  static std::int32_t deviceShadowmapCap();
+  static void SetDeviceShadowmapCap(std::int32_t pixels);
+  // For a device that is still being opened: the first read of the cap calls `source` (which may wait for
+  // the device) and keeps its answer. An empty source, or SetDeviceShadowmapCap, drops a pending one.
+  static void SetDeviceShadowmapCapSource(std::function<std::int32_t()> source);
   // mainLightShadowmapResolution() within the device's cap.
   std::int32_t effectiveShadowmapResolution() const;
 
@@ -48,6 +52,7 @@ class RenderQuality final : public Asset {
   float _renderScale = 1.f;
   float _shadowDistance = 25.f;
   static inline std::int32_t _deviceCap = 0;
+  static inline std::function<std::int32_t()> _deviceCapSource;
 };
 
 }  // namespace platform

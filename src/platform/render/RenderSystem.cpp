@@ -7,6 +7,7 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
@@ -84,20 +85,56 @@ bool RenderSystem::IsSoftwareRenderer(std::string_view glRenderer) {
   return false;
 }
 
-RenderSystem::RenderSystem(std::shared_ptr<Window> window) : _window(std::move(window)) {
-  gl::AttachContext();
-  _targets = std::make_unique<Targets>();
-  const auto* rendererName = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  const std::string renderer = rendererName ? rendererName : "";
-  if (IsSoftwareRenderer(renderer)) {
-    RenderQuality::SetDeviceShadowmapCap(kSoftwareShadowmapCap);
-    static bool logged = false;
-    if (!logged) {
-      Log::Info("software renderer \"" + renderer + "\": shadow maps capped at " +
-                std::to_string(kSoftwareShadowmapCap));
-      logged = true;
+RenderSystem::RenderSystem(std::shared_ptr<Window> window)
+    : _window(std::move(window)), _targets(std::make_unique<Targets>()) {
+  if (_window && _window->contextPending()) {
+    // The resolution scaler asks for the cap while content loads; only then is the device waited for, and
+    // only for its driver when that can rasterise on the CPU alone.
+    RenderQuality::SetDeviceShadowmapCapSource([window = _window.get()] {
+      return window->onlySoftwareDevices() ? kSoftwareShadowmapCap : ShadowmapCapFor(window->renderer());
+    });
+    return;
+  }
+  StartDevice();
+}
+
+std::int32_t RenderSystem::ShadowmapCapFor(const std::string& renderer) {
+  if (!IsSoftwareRenderer(renderer)) return 0;
+  static bool logged = false;
+  if (!logged) {
+    Log::Info("software renderer \"" + renderer + "\": shadow maps capped at " +
+              std::to_string(kSoftwareShadowmapCap));
+    logged = true;
+  }
+  return kSoftwareShadowmapCap;
+}
+
+bool RenderSystem::StartDevice() {
+  if (_deviceStarted) return true;
+  if (_deviceFailed) return false;
+  if (_window) {
+    std::string error;
+    if (!_window->AwaitContext(error)) {
+      _deviceFailed = true;
+      RenderQuality::SetDeviceShadowmapCapSource({});
+      if (Application* app = Application::instance()) {
+        app->Quit(1, "cannot open the " + std::string(_window->offscreen() ? "offscreen " : "") +
+                         "window: " + error);
+      }
+      return false;
     }
   }
+  _deviceStarted = true;
+  gl::AttachContext();
+  const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (const std::int32_t cap = ShadowmapCapFor(name ? name : "")) {
+    RenderQuality::SetDeviceShadowmapCap(cap);
+  } else {
+    RenderQuality::SetDeviceShadowmapCapSource({});
+  }
+  if (_window && PreparedFor() == _window.get()) _programs = std::move(PreparedPrograms());
+  PreparedPrograms().clear();
+  PreparedFor() = nullptr;
   glGenBuffers(1, &_frameUbo);
   glBindBuffer(GL_UNIFORM_BUFFER, _frameUbo);
   glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
@@ -123,6 +160,29 @@ RenderSystem::RenderSystem(std::shared_ptr<Window> window) : _window(std::move(w
   glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
                         reinterpret_cast<const void*>(offsetof(OverlayVertex, colour)));
   glBindVertexArray(0);
+  return true;
+}
+
+std::map<int, std::unique_ptr<RenderSystem::Program>>& RenderSystem::PreparedPrograms() {
+  static std::map<int, std::unique_ptr<Program>> programs;
+  return programs;
+}
+
+const Window*& RenderSystem::PreparedFor() {
+  static const Window* window = nullptr;
+  return window;
+}
+
+void RenderSystem::PrepareInBackground(const Window& window) {
+  // The variants a first frame of play draws with: lit surfaces with shadows and the shadow pass, each
+  // skinned or not, the sky and the overlay. The others are built at their first use: on a busy machine
+  // this thread's work is taken from the main thread's, so it does no more than the first frame needs.
+  std::map<int, std::unique_ptr<Program>> programs;
+  constexpr int kFirstFrame[] = {
+      kLit | kShadows, kSkinned | kLit | kShadows, kShadowPass, kShadowPass | kSkinned, kSky, kOverlay};
+  for (const int key : kFirstFrame) programs[key] = BuildProgram(key);
+  PreparedPrograms() = std::move(programs);
+  PreparedFor() = &window;
 }
 
 RenderSystem::~RenderSystem() {
@@ -132,6 +192,15 @@ RenderSystem::~RenderSystem() {
   } else if (_screenshotFrame > 0 && !_screenshotWritten && _screenshotError.empty()) {
     Log::Error("no screenshot written: frame " + std::to_string(_screenshotFrame) +
                " was never rendered (the run ended at frame " + std::to_string(Time::frameCount()) + ")");
+  }
+  if (!_deviceStarted) {
+    // Never drawn: the worker may still be preparing; what it prepared dies with the window's context.
+    RenderQuality::SetDeviceShadowmapCapSource({});
+    std::string ignored;
+    if (_window && _window->contextPending()) _window->AwaitContext(ignored);
+    PreparedPrograms().clear();
+    PreparedFor() = nullptr;
+    return;
   }
   _targets->DestroyFramebuffers();
   _targets->DestroyShadow();
@@ -148,8 +217,12 @@ RenderSystem::~RenderSystem() {
 
 RenderSystem::Program& RenderSystem::ProgramFor(int key) {
   auto& slot = _programs[key];
-  if (slot) return *slot;
-  slot = std::make_unique<Program>();
+  if (!slot) slot = BuildProgram(key);
+  return *slot;
+}
+
+std::unique_ptr<RenderSystem::Program> RenderSystem::BuildProgram(int key) {
+  auto program = std::make_unique<Program>();
   std::string defines;
   if (key & kSkinned) defines += "#define SKINNED\n";
   if (key & kLit) defines += "#define LIT\n";
@@ -167,10 +240,10 @@ RenderSystem::Program& RenderSystem::ProgramFor(int key) {
     fragment = std::string(shaders::kFrameFragment) + shaders::kSkyFragment;
   }
   std::string error;
-  slot->id = gl::BuildProgram(vertex, fragment, defines, error);
-  if (!slot->id) Log::Error("shader variant " + std::to_string(key) + ": " + error);
-  slot->Locate();
-  return *slot;
+  program->id = gl::BuildProgram(vertex, fragment, defines, error);
+  if (!program->id) Log::Error("shader variant " + std::to_string(key) + ": " + error);
+  program->Locate();
+  return program;
 }
 
 RenderSystem::Program& RenderSystem::SurfaceProgram(bool skinned, bool lit, bool shadows) {
@@ -384,7 +457,7 @@ void RenderSystem::Present() {
 }
 
 void RenderSystem::OnRender() {
-  if (!gl::ready()) return;
+  if (!StartDevice() || !gl::ready()) return;
   _stats = Stats{};
   EnsureTargets();
   Targets& t = *_targets;

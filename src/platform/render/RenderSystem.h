@@ -29,6 +29,9 @@ class Window;
 // RenderSystemShadows.cpp (the shadow pass) and RenderSystemOverlay.cpp (the overlay pass).
 class RenderSystem final : public EngineSystem {
  public:
+  // A window still opening in the background (Window::OpenInBackground) is waited for at the first frame
+  // drawn, or when the device's shadow-map cap is first asked for; a window that could not be opened then
+  // ends the run with status 1.
   explicit RenderSystem(std::shared_ptr<Window> window);
   ~RenderSystem() override;
   RenderSystem(const RenderSystem&) = delete;
@@ -72,6 +75,10 @@ class RenderSystem final : public EngineSystem {
   // The shadow-map cap on such a renderer: a 4096 map costs it more than the rest of the frame.
   static constexpr std::int32_t kSoftwareShadowmapCap = 2048;
 
+  // The `prepare` of Window::OpenInBackground: compiles every shader program on the window's worker, for
+  // the render system that the window is then given to.
+  static void PrepareInBackground(const Window& window);
+
  private:
   struct Program;
   struct Targets;
@@ -83,6 +90,13 @@ class RenderSystem final : public EngineSystem {
     glm::vec3 direction{0.f, 0.f, 1.f};
   };
 
+  // The GL side of the renderer, once the window's context is current here; false when there is none.
+  bool StartDevice();
+  static std::int32_t ShadowmapCapFor(const std::string& renderer);
+  static std::unique_ptr<Program> BuildProgram(int key);
+  // Programs built by PrepareInBackground, and the window whose context holds them.
+  static std::map<int, std::unique_ptr<Program>>& PreparedPrograms();
+  static const Window*& PreparedFor();
   void EnsureTargets();
   Program& ProgramFor(int key);  // built at first use
   Program& SurfaceProgram(bool skinned, bool lit, bool shadows);
@@ -129,6 +143,8 @@ class RenderSystem final : public EngineSystem {
   bool _screenshotWritten = false;
   std::string _screenshotError;
   bool _framesRendered = false;
+  bool _deviceStarted = false;
+  bool _deviceFailed = false;
   int _glErrorsLogged = 0;
 };
 

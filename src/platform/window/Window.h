@@ -10,6 +10,7 @@
 #include "platform/core/Application.h"
 
 union SDL_Event;
+struct SDL_Thread;
 struct SDL_Window;
 
 namespace platform {
@@ -24,12 +25,33 @@ struct WindowSettings {
 };
 
 // The SDL window with its OpenGL ES 3.0 context. One at a time; the context is current on the main thread
-// from Open until the window is destroyed.
+// from Open (or AwaitContext) until the window is destroyed.
 class Window {
  public:
   // Null with `error` set when SDL's video, the window or the context cannot be had.
   static std::unique_ptr<Window> Open(const WindowSettings& settings, std::string& error);
+  // As Open, but an offscreen window and its context are made on a worker thread, so that the GL driver
+  // loads while the caller builds its content. `prepare` then runs on that thread with the context current
+  // (work the first frame would otherwise do); the context is handed to the caller's thread by
+  // AwaitContext, and no other thread touches it before. A desktop window is opened at once, as by Open
+  // (SDL wants it made on the main thread), and `prepare` is not run. Null with `error` set when SDL's
+  // video cannot be had; a window or context that cannot be made is reported by AwaitContext.
+  static std::unique_ptr<Window> OpenInBackground(const WindowSettings& settings,
+                                                  std::function<void(const Window&)> prepare,
+                                                  std::string& error);
   ~Window();
+
+  // Whether the context is still being made (or prepared) on the worker.
+  bool contextPending() const { return _opening != nullptr; }
+  // Waits for the worker and makes the context current on this thread; false with `error` set when the
+  // window or its context could not be made. True at once for a window opened by Open.
+  bool AwaitContext(std::string& error);
+  // The context's GL_RENDERER string; waits until the worker has made the context (not for `prepare`).
+  // Empty when the context could not be made.
+  std::string renderer() const;
+  // Whether every EGL device the driver offers rasterises on the CPU, so that the context's renderer will
+  // too; waits only until the driver has loaded, before the context is made. False when it cannot be told.
+  bool onlySoftwareDevices() const;
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
@@ -54,13 +76,27 @@ class Window {
   SDL_Window* sdlWindow() const { return _window; }
 
  private:
+  struct Opening;
   Window() = default;
+  // Makes the SDL window and its context, current on the calling thread; false with `error` set.
+  bool Create(const WindowSettings& settings, std::string& error);
+  void LogOpened() const;
+  // Tells the waiting threads that the worker got this far (`Opening::driverLoaded` or `contextMade`).
+  void Publish(bool Opening::*reached, const std::string& error = {});
+  void WaitFor(bool Opening::*reached) const;
+  // The worker's body. An SDL thread, which frees what SDL keeps for it (its current context, its error).
+  static int MakeInBackground(void* window);
 
   static Window* s_current;
   SDL_Window* _window = nullptr;
   void* _context = nullptr;
   bool _offscreen = false;
   glm::ivec2 _contentSize{1, 1};
+  glm::ivec2 _windowSize{1, 1};
+  std::unique_ptr<Opening> _openingState;  // what the worker reports, while it is making the context
+  SDL_Thread* _opening = nullptr;
+  std::string _renderer;
+  bool _onlySoftwareDevices = false;
 };
 
 // The platform events of the frame. The window system pumps SDL once at the start of every frame and hands

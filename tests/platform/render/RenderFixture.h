@@ -28,7 +28,11 @@ class RenderFixture : public testing::Test {
   static constexpr int kWidth = 90;
   static constexpr int kHeight = 160;
 
-  void SetUp() override {
+  void SetUp() override { Start(false); }
+
+  // `inBackground`: the window is opened as the game opens its offscreen one, its context made and its
+  // programs compiled on a worker until the render system's first frame takes it over.
+  void Start(bool inBackground) {
     platform::Screen::SetDevice(kWidth, kHeight, 160.f);
     platform::RenderQuality::SetActive(std::make_shared<platform::RenderQuality>());
     platform::WindowSettings settings;
@@ -36,9 +40,15 @@ class RenderFixture : public testing::Test {
     settings.width = kWidth;
     settings.height = kHeight;
     std::string error;
-    window = platform::Window::Open(settings, error);
-    ASSERT_TRUE(window) << error;
-    PinGlDriverModules();
+    if (inBackground) {
+      window =
+          platform::Window::OpenInBackground(settings, &platform::RenderSystem::PrepareInBackground, error);
+      ASSERT_TRUE(window) << error;
+    } else {
+      window = platform::Window::Open(settings, error);
+      ASSERT_TRUE(window) << error;
+      PinGlDriverModules();
+    }
     app = std::make_unique<platform::Application>();
     app->SetFixedFrameDelta(1.f / 60.f);
     render = &app->AddSystem<platform::RenderSystem>(window);

@@ -36,6 +36,31 @@ TEST_F(RenderTest, BoxLandsWhereTheCameraProjectsIt) {
   EXPECT_GT(render->stats().drawCalls, 0);
 }
 
+class BackgroundRenderTest : public RenderFixture {
+ protected:
+  void SetUp() override {
+    // No cap known yet: the one read below can only come from the device still being opened.
+    RenderQuality::SetDeviceShadowmapCap(0);
+    Start(true);
+  }
+};
+
+// The device's cap can be asked for while the worker still holds the context (the resolution scaler does
+// so while content loads); the first frame then takes the context over and draws as usual.
+TEST_F(BackgroundRenderTest, TheCapIsKnownBeforeTheFirstFrameTakesTheContextOver) {
+  ASSERT_TRUE(window->contextPending());
+  const bool software = RenderSystem::IsSoftwareRenderer(window->renderer());
+  EXPECT_EQ(RenderQuality::deviceShadowmapCap(), software ? RenderSystem::kSoftwareShadowmapCap : 0);
+  EXPECT_TRUE(window->contextPending());
+
+  Box({0.f, 1.f, 0.f}, glm::vec3(1.f), Colour({1.f, 0.f, 0.f, 1.f}));
+  auto image = Frame();
+  EXPECT_FALSE(window->contextPending());
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->GetPixel(kWidth / 2, kHeight / 2), glm::u8vec4(255, 0, 0, 255));
+  EXPECT_EQ(image->GetPixel(5, 5), glm::u8vec4(0, 0, 255, 255));
+}
+
 // Only front faces are drawn: from inside a box nothing of it shows.
 TEST_F(RenderTest, BackFacesAreCulled) {
   Box(camera->transform()->position(), glm::vec3(2.f), Colour({1.f, 0.f, 0.f, 1.f}));

@@ -1,4 +1,7 @@
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <SDL2/SDL.h>
@@ -98,6 +101,61 @@ TEST(WindowOpenTest, OnlyOneWindowAtATime) {
   EXPECT_FALSE(error.empty());
   first.reset();
   EXPECT_EQ(Window::current(), nullptr);
+}
+
+// Offscreen, the window and its context are made on a worker, and `prepare` runs there with the context
+// current. Until the hand-over the window is claimed but the pump leaves SDL's video alone; AwaitContext
+// waits for `prepare` and makes the context current here, and the events wait for the next pump.
+TEST(WindowOpenTest, OpeningInTheBackgroundHandsTheContextOver) {
+  WindowSettings settings;
+  settings.offscreen = true;
+  settings.width = 48;
+  settings.height = 32;
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool released = false;
+  std::thread::id preparedOn;
+  bool contextInPrepare = false;
+  std::string error;
+  std::shared_ptr<Window> window = Window::OpenInBackground(
+      settings,
+      [&](const Window&) {
+        preparedOn = std::this_thread::get_id();
+        contextInPrepare = SDL_GL_GetCurrentContext() != nullptr;
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return released; });
+      },
+      error);
+  ASSERT_TRUE(window) << error;
+  EXPECT_EQ(Window::current(), window.get());
+  EXPECT_FALSE(Window::Open(settings, error));
+  EXPECT_FALSE(window->renderer().empty());  // known once the context is made, while `prepare` still runs
+
+  Application app;
+  app.AddSystem<WindowSystem>(window);
+  int keys = 0;
+  const int listener = WindowEvents::AddListener([&](const SDL_Event& e) { keys += e.type == SDL_KEYDOWN; });
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  SDL_PushEvent(&key);
+  app.Frame();
+  EXPECT_TRUE(window->contextPending());
+  EXPECT_EQ(keys, 0);
+
+  {
+    const std::lock_guard lock(mutex);
+    released = true;
+  }
+  changed.notify_all();
+  ASSERT_TRUE(window->AwaitContext(error)) << error;
+  EXPECT_FALSE(window->contextPending());
+  EXPECT_NE(preparedOn, std::this_thread::get_id());
+  EXPECT_TRUE(contextInPrepare);
+  EXPECT_NE(SDL_GL_GetCurrentContext(), nullptr);
+  EXPECT_EQ(window->drawableSize(), glm::ivec2(48, 32));
+  app.Frame();
+  EXPECT_EQ(keys, 1);
+  WindowEvents::RemoveListener(listener);
 }
 
 }  // namespace
