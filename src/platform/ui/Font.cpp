@@ -122,6 +122,14 @@ FontMatch MatchFamily(const std::string& family, bool bold) {
 }
 #endif
 
+// The side of the page that follows one of `previous` pixels (0: none yet), for a glyph of `needed` pixels
+// with its padding.
+std::int32_t NextPageSize(std::int32_t previous, std::int32_t needed) {
+  std::int32_t size = previous == 0 ? Font::kFirstPageSize : std::min(previous * 2, Font::kPageSize);
+  while (size < needed && size < Font::kPageSize) size *= 2;
+  return size;
+}
+
 }  // namespace
 
 char32_t DecodeUtf8(const std::string& text, std::size_t& i) {
@@ -259,18 +267,21 @@ Font::Metrics Font::GetMetrics(std::int32_t pixelSize, FontStyle style) {
 
 bool Font::Place(glm::ivec2 size, glm::ivec2& at, Texture*& page) {
   constexpr std::int32_t kPad = 1;  // keeps neighbours out of each other's filtering
-  if (size.x + 2 * kPad > kPageSize || size.y + 2 * kPad > kPageSize) return false;
-  if (_pages.empty() || _cursor.x + size.x + 2 * kPad > kPageSize) {
-    if (!_pages.empty()) {
-      _cursor = glm::ivec2(0, _cursor.y + _shelfHeight);
-      _shelfHeight = 0;
-    }
+  const glm::ivec2 padded = size + glm::ivec2(2 * kPad);
+  if (padded.x > kPageSize || padded.y > kPageSize) return false;
+  const std::int32_t current = _pages.empty() ? 0 : _pages.back()->width();
+  if (!_pages.empty() && _cursor.x + padded.x > current) {
+    _cursor = glm::ivec2(0, _cursor.y + _shelfHeight);
+    _shelfHeight = 0;
   }
-  if (_pages.empty() || _cursor.y + size.y + 2 * kPad > kPageSize) {
+  if (_pages.empty() || _cursor.y + padded.y > current || padded.x > current) {
+    // A screen shows a few dozen glyphs, so pages start small and double as more text comes: each page is
+    // held twice (here and by the driver), and a mostly empty megabyte of atlas would cost two.
+    const std::int32_t side = NextPageSize(current, std::max(padded.x, padded.y));
     // Coverage only, read as transparent white: filtering at a glyph's edge fades its colour instead of
     // darkening it, and the page takes a quarter of the memory of a colour one.
     auto texture =
-        std::make_shared<Texture>(kPageSize, kPageSize, TextureFormat::Alpha8, glm::u8vec4(255, 255, 255, 0));
+        std::make_shared<Texture>(side, side, TextureFormat::Alpha8, glm::u8vec4(255, 255, 255, 0));
     texture->SetWrapMode(TextureWrapMode::Clamp);
     _pages.push_back(std::move(texture));
     _cursor = glm::ivec2(0);
@@ -278,8 +289,8 @@ bool Font::Place(glm::ivec2 size, glm::ivec2& at, Texture*& page) {
   }
   page = _pages.back().get();
   at = _cursor + glm::ivec2(kPad);
-  _cursor.x += size.x + 2 * kPad;
-  _shelfHeight = std::max(_shelfHeight, size.y + 2 * kPad);
+  _cursor.x += padded.x;
+  _shelfHeight = std::max(_shelfHeight, padded.y);
   return true;
 }
 
@@ -315,7 +326,7 @@ const Font::Glyph* Font::GetGlyph(char32_t codepoint, std::int32_t pixelSize, Fo
                       _scratch.data() + static_cast<std::size_t>(h - 1 - y) * static_cast<std::size_t>(w));
         }
         page->SetPixels(at.x, at.y, w, h, _scratch);
-        const float s = static_cast<float>(kPageSize);
+        const float s = static_cast<float>(page->width());
         glyph.page = page;
         glyph.uv = Rect(static_cast<float>(at.x) / s, static_cast<float>(at.y) / s, static_cast<float>(w) / s,
                         static_cast<float>(h) / s);
