@@ -8,7 +8,11 @@
 #include <unordered_map>
 
 #if !defined(__EMSCRIPTEN__)
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -20,9 +24,64 @@
 
 namespace platform {
 
+namespace {
+
+#if !defined(__EMSCRIPTEN__)
+// The face's file, mapped read-only for FreeType to read in place. Opening a face walks whole tables (a CJK
+// collection's character maps run to a megabyte or more), and each glyph drawn touches scattered pages of
+// outlines and subroutines; all of it is needed again only when the next glyph is drawn. A mapping of our
+// own lets us hand those pages back in between: the next read gets them again from the page cache.
+class FontFileMapping {
+ public:
+  FontFileMapping() = default;
+  FontFileMapping(const FontFileMapping&) = delete;
+  FontFileMapping& operator=(const FontFileMapping&) = delete;
+  ~FontFileMapping() {
+    if (_data) munmap(_data, _size);
+  }
+
+  // False when the file cannot be opened, is empty or cannot be mapped.
+  bool Open(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    void* data = MAP_FAILED;
+    if (fstat(fd, &info) == 0 && info.st_size > 0)
+      data = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (data == MAP_FAILED) return false;
+    _data = data;
+    _size = static_cast<std::size_t>(info.st_size);
+    return true;
+  }
+  // Gives the resident pages back; the mapping stays valid (it is never written).
+  void Release() {
+    if (_data) madvise(_data, _size, MADV_DONTNEED);
+  }
+  const FT_Byte* bytes() const { return static_cast<const FT_Byte*>(_data); }
+  FT_Long size() const { return static_cast<FT_Long>(_size); }
+
+ private:
+  void* _data = nullptr;
+  std::size_t _size = 0;
+};
+#endif
+
+}  // namespace
+
 struct Font::Face {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
+#if !defined(__EMSCRIPTEN__)
+  FontFileMapping mapping;  // released after the face, which reads from it
+#endif
+
+  // Called once FreeType is done reading for a while: after opening, after drawing a glyph.
+  void ReleaseFilePages() {
+#if !defined(__EMSCRIPTEN__)
+    mapping.Release();
+#endif
+  }
   bool tried = false;
   bool embolden = false;  // no bold face was found: thicken the regular outlines
   std::int32_t pixelSize = 0;
@@ -229,12 +288,19 @@ Font::Face* Font::OpenFace(FontStyle style) {
     Log::Error("Font: FreeType cannot start");
     return nullptr;
   }
-  if (FT_New_Face(f.library, file.c_str(), index, &f.face) != 0) {
+#if defined(__EMSCRIPTEN__)
+  const bool opened = FT_New_Face(f.library, file.c_str(), index, &f.face) == 0;
+#else
+  const bool opened = f.mapping.Open(file) &&
+                      FT_New_Memory_Face(f.library, f.mapping.bytes(), f.mapping.size(), index, &f.face) == 0;
+#endif
+  if (!opened) {
     f.face = nullptr;
     Log::Error("Font: cannot open \"" + file + "\" (face " + std::to_string(index) +
                "); text in it is not drawn");
     return nullptr;
   }
+  f.ReleaseFilePages();
   f.file = file;
   return &f;
 }
@@ -333,6 +399,7 @@ const Font::Glyph* Font::GetGlyph(char32_t codepoint, std::int32_t pixelSize, Fo
       }
     }
   }
+  f->ReleaseFilePages();
   return &_cache->glyphs.emplace(key, glyph).first->second;
 }
 

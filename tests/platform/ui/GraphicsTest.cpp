@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "UiFixture.h"
 #include "platform/render/Overlay.h"
@@ -204,6 +206,47 @@ TEST_F(GraphicsTest, AGlyphTallerThanTheFirstPageGetsAPageThatHoldsIt) {
   ASSERT_GT(bar->size.y + 2.f, static_cast<float>(Font::kFirstPageSize));
   ExpectGlyphWhereItsUvSays(bar);
   ExpectGlyphWhereItsUvSays(font->GetGlyph(U'关', 40));
+}
+
+// A glyph's coverage as it sits on its page, row by row.
+std::vector<std::uint8_t> GlyphPixels(const Font::Glyph* g) {
+  std::vector<std::uint8_t> pixels;
+  if (!g || !g->page) return pixels;
+  const int side = g->page->width();
+  const int x0 = static_cast<int>(std::lround(g->uv.x * side));
+  const int y0 = static_cast<int>(std::lround(g->uv.y * side));
+  for (int y = y0; y < y0 + static_cast<int>(g->size.y); ++y)
+    for (int x = x0; x < x0 + static_cast<int>(g->size.x); ++x) pixels.push_back(g->page->GetPixel(x, y).a);
+  return pixels;
+}
+
+TEST_F(GraphicsTest, AGlyphDrawnLateIsTheSameAsWhenItIsTheFirstOneDrawn) {
+  // The face's file pages are handed back after every glyph; what FreeType reads afterwards must not change.
+  const std::u32string text = U"关卡失败Ag";
+  std::shared_ptr<Font> forward = Font::FromFamily("Noto Sans CJK SC");
+  std::shared_ptr<Font> backward = Font::FromFamily("Noto Sans CJK SC");
+  ASSERT_TRUE(forward->valid()) << "fonts-noto-cjk is needed";
+  for (FontStyle style : {FontStyle::Normal, FontStyle::Bold}) {
+    for (char32_t c : text) forward->GetGlyph(c, 60, style);
+    for (auto c = text.rbegin(); c != text.rend(); ++c) backward->GetGlyph(*c, 60, style);
+    for (char32_t c : text) {
+      const std::vector<std::uint8_t> late = GlyphPixels(forward->GetGlyph(c, 60, style));
+      EXPECT_FALSE(late.empty()) << static_cast<std::uint32_t>(c);
+      EXPECT_EQ(late, GlyphPixels(backward->GetGlyph(c, 60, style))) << static_cast<std::uint32_t>(c);
+    }
+  }
+}
+
+TEST_F(GraphicsTest, AFontFileThatIsNotAFontLogsAndDrawsNothing) {
+  test::TempDir dir;
+  for (const char* contents : {"", "not a font\n"}) {
+    dir.Write("broken.ttf", contents);
+    test::LogCapture log;
+    std::shared_ptr<Font> font = Font::FromFile(dir.path() / "broken.ttf");
+    EXPECT_FALSE(font->valid()) << '"' << contents << '"';
+    EXPECT_EQ(font->GetGlyph(U'A', 40), nullptr);
+    EXPECT_TRUE(log.Contains("cannot open")) << '"' << contents << '"';
+  }
 }
 
 TEST_F(GraphicsTest, ImagesTakeNativeSizeKeepAspectAndSliceTheirBorder) {
