@@ -8,7 +8,11 @@
 #include <unordered_map>
 
 #if !defined(__EMSCRIPTEN__)
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -20,9 +24,64 @@
 
 namespace platform {
 
+namespace {
+
+#if !defined(__EMSCRIPTEN__)
+// The face's file, mapped read-only for FreeType to read in place. Opening a face walks whole tables (a CJK
+// collection's character maps run to a megabyte or more), and each glyph drawn touches scattered pages of
+// outlines and subroutines; all of it is needed again only when the next glyph is drawn. A mapping of our
+// own lets us hand those pages back in between: the next read gets them again from the page cache.
+class FontFileMapping {
+ public:
+  FontFileMapping() = default;
+  FontFileMapping(const FontFileMapping&) = delete;
+  FontFileMapping& operator=(const FontFileMapping&) = delete;
+  ~FontFileMapping() {
+    if (_data) munmap(_data, _size);
+  }
+
+  // False when the file cannot be opened, is empty or cannot be mapped.
+  bool Open(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    void* data = MAP_FAILED;
+    if (fstat(fd, &info) == 0 && info.st_size > 0)
+      data = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (data == MAP_FAILED) return false;
+    _data = data;
+    _size = static_cast<std::size_t>(info.st_size);
+    return true;
+  }
+  // Gives the resident pages back; the mapping stays valid (it is never written).
+  void Release() {
+    if (_data) madvise(_data, _size, MADV_DONTNEED);
+  }
+  const FT_Byte* bytes() const { return static_cast<const FT_Byte*>(_data); }
+  FT_Long size() const { return static_cast<FT_Long>(_size); }
+
+ private:
+  void* _data = nullptr;
+  std::size_t _size = 0;
+};
+#endif
+
+}  // namespace
+
 struct Font::Face {
   FT_Library library = nullptr;
   FT_Face face = nullptr;
+#if !defined(__EMSCRIPTEN__)
+  FontFileMapping mapping;  // released after the face, which reads from it
+#endif
+
+  // Called once FreeType is done reading for a while: after opening, after drawing a glyph.
+  void ReleaseFilePages() {
+#if !defined(__EMSCRIPTEN__)
+    mapping.Release();
+#endif
+  }
   bool tried = false;
   bool embolden = false;  // no bold face was found: thicken the regular outlines
   std::int32_t pixelSize = 0;
@@ -121,6 +180,14 @@ FontMatch MatchFamily(const std::string& family, bool bold) {
   return result;
 }
 #endif
+
+// The side of the page that follows one of `previous` pixels (0: none yet), for a glyph of `needed` pixels
+// with its padding.
+std::int32_t NextPageSize(std::int32_t previous, std::int32_t needed) {
+  std::int32_t size = previous == 0 ? Font::kFirstPageSize : std::min(previous * 2, Font::kPageSize);
+  while (size < needed && size < Font::kPageSize) size *= 2;
+  return size;
+}
 
 }  // namespace
 
@@ -221,12 +288,19 @@ Font::Face* Font::OpenFace(FontStyle style) {
     Log::Error("Font: FreeType cannot start");
     return nullptr;
   }
-  if (FT_New_Face(f.library, file.c_str(), index, &f.face) != 0) {
+#if defined(__EMSCRIPTEN__)
+  const bool opened = FT_New_Face(f.library, file.c_str(), index, &f.face) == 0;
+#else
+  const bool opened = f.mapping.Open(file) &&
+                      FT_New_Memory_Face(f.library, f.mapping.bytes(), f.mapping.size(), index, &f.face) == 0;
+#endif
+  if (!opened) {
     f.face = nullptr;
     Log::Error("Font: cannot open \"" + file + "\" (face " + std::to_string(index) +
                "); text in it is not drawn");
     return nullptr;
   }
+  f.ReleaseFilePages();
   f.file = file;
   return &f;
 }
@@ -259,18 +333,21 @@ Font::Metrics Font::GetMetrics(std::int32_t pixelSize, FontStyle style) {
 
 bool Font::Place(glm::ivec2 size, glm::ivec2& at, Texture*& page) {
   constexpr std::int32_t kPad = 1;  // keeps neighbours out of each other's filtering
-  if (size.x + 2 * kPad > kPageSize || size.y + 2 * kPad > kPageSize) return false;
-  if (_pages.empty() || _cursor.x + size.x + 2 * kPad > kPageSize) {
-    if (!_pages.empty()) {
-      _cursor = glm::ivec2(0, _cursor.y + _shelfHeight);
-      _shelfHeight = 0;
-    }
+  const glm::ivec2 padded = size + glm::ivec2(2 * kPad);
+  if (padded.x > kPageSize || padded.y > kPageSize) return false;
+  const std::int32_t current = _pages.empty() ? 0 : _pages.back()->width();
+  if (!_pages.empty() && _cursor.x + padded.x > current) {
+    _cursor = glm::ivec2(0, _cursor.y + _shelfHeight);
+    _shelfHeight = 0;
   }
-  if (_pages.empty() || _cursor.y + size.y + 2 * kPad > kPageSize) {
+  if (_pages.empty() || _cursor.y + padded.y > current || padded.x > current) {
+    // A screen shows a few dozen glyphs, so pages start small and double as more text comes: each page is
+    // held twice (here and by the driver), and a mostly empty megabyte of atlas would cost two.
+    const std::int32_t side = NextPageSize(current, std::max(padded.x, padded.y));
     // Coverage only, read as transparent white: filtering at a glyph's edge fades its colour instead of
     // darkening it, and the page takes a quarter of the memory of a colour one.
     auto texture =
-        std::make_shared<Texture>(kPageSize, kPageSize, TextureFormat::Alpha8, glm::u8vec4(255, 255, 255, 0));
+        std::make_shared<Texture>(side, side, TextureFormat::Alpha8, glm::u8vec4(255, 255, 255, 0));
     texture->SetWrapMode(TextureWrapMode::Clamp);
     _pages.push_back(std::move(texture));
     _cursor = glm::ivec2(0);
@@ -278,8 +355,8 @@ bool Font::Place(glm::ivec2 size, glm::ivec2& at, Texture*& page) {
   }
   page = _pages.back().get();
   at = _cursor + glm::ivec2(kPad);
-  _cursor.x += size.x + 2 * kPad;
-  _shelfHeight = std::max(_shelfHeight, size.y + 2 * kPad);
+  _cursor.x += padded.x;
+  _shelfHeight = std::max(_shelfHeight, padded.y);
   return true;
 }
 
@@ -315,13 +392,14 @@ const Font::Glyph* Font::GetGlyph(char32_t codepoint, std::int32_t pixelSize, Fo
                       _scratch.data() + static_cast<std::size_t>(h - 1 - y) * static_cast<std::size_t>(w));
         }
         page->SetPixels(at.x, at.y, w, h, _scratch);
-        const float s = static_cast<float>(kPageSize);
+        const float s = static_cast<float>(page->width());
         glyph.page = page;
         glyph.uv = Rect(static_cast<float>(at.x) / s, static_cast<float>(at.y) / s, static_cast<float>(w) / s,
                         static_cast<float>(h) / s);
       }
     }
   }
+  f->ReleaseFilePages();
   return &_cache->glyphs.emplace(key, glyph).first->second;
 }
 

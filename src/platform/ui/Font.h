@@ -61,7 +61,11 @@ class Font final : public Asset {
 
   const std::vector<std::shared_ptr<Texture>>& pages() const { return _pages; }
 
+  // Glyph pages are square: the first has kFirstPageSize pixels a side, each later one twice its
+  // predecessor's, up to kPageSize (and at least what its first glyph needs).
+  static constexpr std::int32_t kFirstPageSize = 256;
   static constexpr std::int32_t kPageSize = 1024;
+
   static constexpr std::int32_t kMaxPixelSize = 256;
 
  private:

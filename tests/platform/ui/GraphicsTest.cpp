@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
 #include "UiFixture.h"
 #include "platform/render/Overlay.h"
 #include "platform/resources/Resources.h"
@@ -146,6 +151,101 @@ TEST_F(GraphicsTest, Utf8DecodingReplacesBrokenSequences) {
     std::u32string out;
     for (std::size_t i = 0; i < c.bytes.size();) out.push_back(DecodeUtf8(c.bytes, i));
     EXPECT_EQ(out, c.expected);
+  }
+}
+
+// The glyph's picture is on its page where its uv says: the uv spans its pixels on that page, there is ink
+// inside and none on the ring of padding around it.
+void ExpectGlyphWhereItsUvSays(const Font::Glyph* g) {
+  ASSERT_NE(g, nullptr);
+  ASSERT_NE(g->page, nullptr);
+  const int side = g->page->width();
+  const int x0 = static_cast<int>(std::lround(g->uv.x * side));
+  const int y0 = static_cast<int>(std::lround(g->uv.y * side));
+  const int w = static_cast<int>(std::lround(g->uv.width * side));
+  const int h = static_cast<int>(std::lround(g->uv.height * side));
+  ASSERT_EQ(glm::ivec2(w, h), glm::ivec2(g->size));
+  ASSERT_TRUE(x0 >= 1 && y0 >= 1 && x0 + w < side && y0 + h < side) << "inside the page, padding included";
+  int inside = 0;
+  int ring = 0;
+  for (int y = y0 - 1; y <= y0 + h; ++y) {
+    for (int x = x0 - 1; x <= x0 + w; ++x) {
+      const bool edge = x < x0 || y < y0 || x == x0 + w || y == y0 + h;
+      (edge ? ring : inside) += g->page->GetPixel(x, y).a > 0;
+    }
+  }
+  EXPECT_GT(inside, 0);
+  EXPECT_EQ(ring, 0);
+}
+
+TEST_F(GraphicsTest, GlyphPagesStartSmallAndDoubleAsTextComes) {
+  std::shared_ptr<Font> font = Font::FromFamily("Noto Sans CJK SC");
+  ASSERT_TRUE(font->valid()) << "fonts-noto-cjk is needed";
+  std::vector<const Font::Glyph*> glyphs = {font->GetGlyph(U'关', 40)};
+  ASSERT_EQ(font->pages().size(), 1u);
+  EXPECT_EQ(font->pages()[0]->width(), Font::kFirstPageSize) << "a few glyphs take a small page";
+  const std::u32string text = U"关卡失败下一关レベル名前ユーザー削除リトライクリア";
+  for (int size : {120, 200, Font::kMaxPixelSize})
+    for (char32_t c : text) glyphs.push_back(font->GetGlyph(c, size));
+
+  const auto& pages = font->pages();
+  ASSERT_GE(pages.size(), 4u);
+  for (std::size_t p = 1; p < pages.size(); ++p) {
+    EXPECT_EQ(pages[p]->width(), std::min(pages[p - 1]->width() * 2, Font::kPageSize)) << "page " << p;
+    EXPECT_EQ(pages[p]->height(), pages[p]->width()) << "page " << p;
+  }
+  for (const Font::Glyph* g : glyphs) ExpectGlyphWhereItsUvSays(g);
+}
+
+TEST_F(GraphicsTest, AGlyphTallerThanTheFirstPageGetsAPageThatHoldsIt) {
+  // The bar reaches past the ascender and the descender: about 290 pixels at the largest raster size.
+  std::shared_ptr<Font> font = Font::FromFamily("Noto Sans CJK SC");
+  ASSERT_TRUE(font->valid()) << "fonts-noto-cjk is needed";
+  const Font::Glyph* bar = font->GetGlyph(U'|', Font::kMaxPixelSize);
+  ASSERT_NE(bar, nullptr);
+  ASSERT_GT(bar->size.y + 2.f, static_cast<float>(Font::kFirstPageSize));
+  ExpectGlyphWhereItsUvSays(bar);
+  ExpectGlyphWhereItsUvSays(font->GetGlyph(U'关', 40));
+}
+
+// A glyph's coverage as it sits on its page, row by row.
+std::vector<std::uint8_t> GlyphPixels(const Font::Glyph* g) {
+  std::vector<std::uint8_t> pixels;
+  if (!g || !g->page) return pixels;
+  const int side = g->page->width();
+  const int x0 = static_cast<int>(std::lround(g->uv.x * side));
+  const int y0 = static_cast<int>(std::lround(g->uv.y * side));
+  for (int y = y0; y < y0 + static_cast<int>(g->size.y); ++y)
+    for (int x = x0; x < x0 + static_cast<int>(g->size.x); ++x) pixels.push_back(g->page->GetPixel(x, y).a);
+  return pixels;
+}
+
+TEST_F(GraphicsTest, AGlyphDrawnLateIsTheSameAsWhenItIsTheFirstOneDrawn) {
+  // The face's file pages are handed back after every glyph; what FreeType reads afterwards must not change.
+  const std::u32string text = U"关卡失败Ag";
+  std::shared_ptr<Font> forward = Font::FromFamily("Noto Sans CJK SC");
+  std::shared_ptr<Font> backward = Font::FromFamily("Noto Sans CJK SC");
+  ASSERT_TRUE(forward->valid()) << "fonts-noto-cjk is needed";
+  for (FontStyle style : {FontStyle::Normal, FontStyle::Bold}) {
+    for (char32_t c : text) forward->GetGlyph(c, 60, style);
+    for (auto c = text.rbegin(); c != text.rend(); ++c) backward->GetGlyph(*c, 60, style);
+    for (char32_t c : text) {
+      const std::vector<std::uint8_t> late = GlyphPixels(forward->GetGlyph(c, 60, style));
+      EXPECT_FALSE(late.empty()) << static_cast<std::uint32_t>(c);
+      EXPECT_EQ(late, GlyphPixels(backward->GetGlyph(c, 60, style))) << static_cast<std::uint32_t>(c);
+    }
+  }
+}
+
+TEST_F(GraphicsTest, AFontFileThatIsNotAFontLogsAndDrawsNothing) {
+  test::TempDir dir;
+  for (const char* contents : {"", "not a font\n"}) {
+    dir.Write("broken.ttf", contents);
+    test::LogCapture log;
+    std::shared_ptr<Font> font = Font::FromFile(dir.path() / "broken.ttf");
+    EXPECT_FALSE(font->valid()) << '"' << contents << '"';
+    EXPECT_EQ(font->GetGlyph(U'A', 40), nullptr);
+    EXPECT_TRUE(log.Contains("cannot open")) << '"' << contents << '"';
   }
 }
 
