@@ -163,6 +163,7 @@ void Enemy::Replay(Data& /*data*/) {
   for (const auto& recorder : _recorders) {
     if (TransformRecorder* r = recorder.get()) r->Play();
   }
+  LevelUtil::HoldRecordedBodies(_recorders);
   for (std::size_t i = 0; i < _originalRenderers.size(); ++i) {
     if (platform::Renderer* renderer = _originalRenderers[i].get())
       renderer->SetSharedMaterial(_originalMaterials[i]);
