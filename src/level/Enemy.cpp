@@ -59,6 +59,11 @@ platform::Animator* Enemy::animator() const {
   return _animation.get();
 }
 
+platform::GameObject* Enemy::recordedBody() const {
+  platform::Animator* animation = _animation.get();
+  return animation ? animation->gameObject() : gameObject();
+}
+
 EnemyWeakPointUi* Enemy::weakPointUi() const {
   return _weakPointUi.get();
 }
@@ -78,7 +83,7 @@ void Enemy::StartLevel(Data& data) {
   if (!animation)
     platform::Log::Error("[Enemy.StartLevel] " + gameObject()->name() +
                          " has no _animation; using its own bodies");
-  platform::GameObject* body = animation ? animation->gameObject() : gameObject();
+  platform::GameObject* body = recordedBody();
   for (platform::Rigidbody* rigidbody : body->GetComponentsInChildren<platform::Rigidbody>()) {
     platform::GameObject* part = rigidbody->gameObject();
     if (!IsTaggedPart(*part)) part->SetTag("Enemy");
