@@ -14,7 +14,8 @@
 // --levels N stops after N finished level attempts (3 by default; 9 plays every level of the list once).
 // --worst N lists the N slowest frames of play: level, phase, how far into the phase, the frame's start on
 //   the monotonic clock (for a profile taken with `perf record -k CLOCK_MONOTONIC`, cut with `perf script
-//   --time`) and where its time went, slice by slice of the frame loop.
+//   --time`) and where its time went, slice by slice of the frame loop; then the N slowest frames between
+//   levels the same way.
 // --slices adds, per phase, the mean time of each slice of the frame loop.
 
 #include <algorithm>
@@ -127,16 +128,18 @@ void ReportSlices(const char* name, const std::vector<const FrameRecord*>& frame
   std::printf("\n");
 }
 
-void ReportWorst(const std::vector<const FrameRecord*>& played, int count,
+// The `count` slowest of `frames`, under `title`, one line each.
+void ReportWorst(const char* title, const std::vector<const FrameRecord*>& frames, int count,
                  const std::vector<std::string>& names) {
-  std::vector<const FrameRecord*> worst = played;
+  std::vector<const FrameRecord*> worst = frames;
   const auto n = std::min(worst.size(), static_cast<std::size_t>(count));
   std::partial_sort(
       worst.begin(), worst.begin() + static_cast<std::ptrdiff_t>(n), worst.end(),
       [](const FrameRecord* a, const FrameRecord* b) { return a->milliseconds > b->milliseconds; });
   std::printf(
-      "\nworst frames: frame, level, phase +frames into it, ms, start s (monotonic), fixed steps, "
-      "slices >= 0.05 ms, allocations ours, times the thread was preempted\n");
+      "\n%s: frame, level, phase +frames into it, ms, start s (monotonic), fixed steps, "
+      "slices >= 0.05 ms, allocations ours, times the thread was preempted\n",
+      title);
   for (std::size_t i = 0; i < n; ++i) {
     const FrameRecord& f = *worst[i];
     std::printf("%6d %-9s %-14s +%-4d %7.3f %14.6f %3d ", f.frame,
@@ -229,13 +232,16 @@ int main(int argc, char** argv) {
   Report(bench::PhaseName(bench::PlayPhase::Other), between);
   for (int p = 1; p < bench::kPlayPhases; ++p)
     Report(bench::PhaseName(static_cast<bench::PlayPhase>(p)), inPhase(static_cast<bench::PlayPhase>(p)));
-  // The IK moment and the ragdoll again, for each level attempt, with its number of enemies.
+  // The IK moment, the ragdoll and the replay again, for each level attempt, with its number of enemies.
   for (int l = 1; l <= level; ++l) {
-    for (const bench::PlayPhase phase : {bench::PlayPhase::IkMoment, bench::PlayPhase::Ragdoll}) {
+    for (const bench::PlayPhase phase :
+         {bench::PlayPhase::IkMoment, bench::PlayPhase::Ragdoll, bench::PlayPhase::Replay}) {
       const auto chosen = select([&](const FrameRecord& r) { return r.level == l && r.phase == phase; });
       if (chosen.empty()) continue;
-      const std::string name = std::string(phase == bench::PlayPhase::IkMoment ? "IK " : "ragdoll ") +
-                               levelNames[static_cast<std::size_t>(l)] + " (" +
+      const char* label = phase == bench::PlayPhase::IkMoment  ? "IK "
+                          : phase == bench::PlayPhase::Ragdoll ? "ragdoll "
+                                                               : "replay ";
+      const std::string name = label + levelNames[static_cast<std::size_t>(l)] + " (" +
                                std::to_string(chosen.front()->enemies) + ")";
       Report(name.c_str(), chosen);
     }
@@ -248,6 +254,10 @@ int main(int argc, char** argv) {
       ReportSlices(bench::PhaseName(static_cast<bench::PlayPhase>(p)),
                    inPhase(static_cast<bench::PlayPhase>(p)));
   }
-  if (args.worst > 0) ReportWorst(played, args.worst, levelNames);
+  if (args.worst > 0) {
+    ReportWorst("worst frames of play", played, args.worst, levelNames);
+    // Their level is the one that ended.
+    ReportWorst("worst frames between levels", between, args.worst, levelNames);
+  }
   return 0;
 }

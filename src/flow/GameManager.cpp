@@ -1,5 +1,6 @@
 #include "flow/GameManager.h"
 
+#include <limits>
 #include <stdexcept>
 
 #include "flow/LevelManager.h"
@@ -152,4 +153,16 @@ void GameManager::ManualLateUpdate(Data& data) {
   if (!data.level || !data.level->root) return;
   data.level->root->ManualLateUpdate(data);
   if (_camera) _camera->ManualLateUpdate(data);
+  // A replay is only shown for a won level, so the level after it is the one to come; its frames have
+  // time to spare. The number is taken before the win is booked (the interstitial after the booking still
+  // shows this level). The replay viewer plays no level after its own.
+  if (!data.level->replay) {
+    _nextLevel.reset();
+  } else if (!_replay && _level) {
+    if (!_nextLevel) {
+      const std::int32_t level = data.user->level;
+      _nextLevel = level < std::numeric_limits<std::int32_t>::max() ? level + 1 : level;
+    }
+    _level->PrepareLevel(data, *_nextLevel);
+  }
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +44,8 @@ class GameManager final : public platform::Component {
   platform::Ref<DebugManager> _debug;
   std::shared_ptr<Data> _data;
   std::shared_ptr<const ReplayRecording> _replay;
+  // The level that follows the one being replayed.
+  std::optional<std::int32_t> _nextLevel;
 
   Routine CoPlayReplay();
 };

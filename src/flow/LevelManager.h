@@ -7,11 +7,13 @@
 #include "core/Data.h"
 #include "core/LevelList.h"
 #include "platform/core/Component.h"
+#include "platform/core/GameObject.h"
 #include "platform/resources/ContentReader.h"
 
 namespace platform {
+class ResourceRequest;
 class Template;
-}
+}  // namespace platform
 
 // Owns the list of level names and turns a level number into an instantiated level under its own object.
 class LevelManager final : public platform::Component {
@@ -32,11 +34,30 @@ class LevelManager final : public platform::Component {
   // group filters out): names that come from files are never used as paths before they are found there.
   void StartLevel(Data& data, const std::string& name);
   bool HasLevel(const std::string& name) const;
+  // Gets the level for the number `level` ready ahead of its start, one step per call: its template is
+  // read off the main thread, then what the template names is loaded, then the objects are built inactive,
+  // then room is made for its pose recorders. Starting that level then only wakes them; starting another
+  // discards them. Called once a frame while a won level's replay plays, when the frames have time to spare.
+  void PrepareLevel(const Data& data, std::int32_t level);
 
  private:
+  enum class Preparation { None, Reading, Read, Loaded, Built, Ready, Failed };
+
   static std::shared_ptr<platform::Template> LoadPrefab(const std::string& name);
+  // The prepared objects of the level `name`, taken out of preparation; null when it is not built.
+  platform::GameObject* TakePrepared(const std::string& name);
+  void DiscardPrepared();
+  void DestroyLevels();
 
   std::shared_ptr<LevelList> _levelList;
   // The authored list, kept so that a second initialisation filters it again rather than the filtered copy.
   std::shared_ptr<LevelList> _authoredList;
+
+  Preparation _preparation = Preparation::None;
+  std::int32_t _preparedLevel = 0;
+  std::string _preparedName;
+  std::shared_ptr<platform::ResourceRequest> _preparedRequest;
+  // Inactive, so that nothing below it wakes before its level starts.
+  platform::Ref<platform::GameObject> _preparedHolder;
+  platform::Ref<platform::GameObject> _prepared;
 };

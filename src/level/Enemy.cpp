@@ -59,6 +59,11 @@ platform::Animator* Enemy::animator() const {
   return _animation.get();
 }
 
+platform::GameObject* Enemy::recordedBody() const {
+  platform::Animator* animation = _animation.get();
+  return animation ? animation->gameObject() : gameObject();
+}
+
 EnemyWeakPointUi* Enemy::weakPointUi() const {
   return _weakPointUi.get();
 }
@@ -78,7 +83,7 @@ void Enemy::StartLevel(Data& data) {
   if (!animation)
     platform::Log::Error("[Enemy.StartLevel] " + gameObject()->name() +
                          " has no _animation; using its own bodies");
-  platform::GameObject* body = animation ? animation->gameObject() : gameObject();
+  platform::GameObject* body = recordedBody();
   for (platform::Rigidbody* rigidbody : body->GetComponentsInChildren<platform::Rigidbody>()) {
     platform::GameObject* part = rigidbody->gameObject();
     if (!IsTaggedPart(*part)) part->SetTag("Enemy");
@@ -163,6 +168,7 @@ void Enemy::Replay(Data& /*data*/) {
   for (const auto& recorder : _recorders) {
     if (TransformRecorder* r = recorder.get()) r->Play();
   }
+  LevelUtil::HoldRecordedBodies(_recorders);
   for (std::size_t i = 0; i < _originalRenderers.size(); ++i) {
     if (platform::Renderer* renderer = _originalRenderers[i].get())
       renderer->SetSharedMaterial(_originalMaterials[i]);

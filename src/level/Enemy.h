@@ -28,6 +28,8 @@ class Enemy final : public platform::Component {
   float slow() const { return _slow; }
   float slowFrame() const { return _slowFrame; }
   platform::Animator* animator() const;  // `_animation`
+  // The object whose hierarchy records its pose for the replay: the animated body, else the enemy itself.
+  platform::GameObject* recordedBody() const;
   bool killed() const { return _killed; }
   EnemyWeakPointUi* weakPointUi() const;
   // One per object of its body, each object before its children.

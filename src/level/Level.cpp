@@ -36,6 +36,12 @@ constexpr float kShieldReleaseDuration = 0.2f;
 constexpr float kShieldSparksScale = 0.25f;
 const glm::vec3 kShieldShake{1.f, 1.5f, 0.f};
 
+std::size_t ObjectCount(const platform::Transform& root) {
+  std::size_t count = 1;
+  for (const platform::Transform* child : root.children()) count += ObjectCount(*child);
+  return count;
+}
+
 // The world position of a humanoid's hips (its own position when it has no such bone).
 glm::vec3 HipsPosition(platform::Animator* animator) {
   if (!animator) return glm::vec3(0.f);
@@ -63,6 +69,16 @@ void Level::DescribeTimelineTargets(platform::TimelineTargetSet<Level>& targets)
       .EntryPoint("SetLeftLeg", &Level::SetLeftLeg)
       .EntryPoint("SetRightLeg", &Level::SetRightLeg)
       .EntryPoint("SetClearLevel", &Level::SetClearLevel);
+}
+
+std::size_t Level::RecordedObjectCount(const platform::GameObject& instance) {
+  std::size_t count = 0;
+  for (const Player* player : instance.GetComponentsInChildren<Player>(true)) {
+    if (const platform::Animator* humanoid = player->humanoid()) count += ObjectCount(*humanoid->transform());
+  }
+  for (const Enemy* enemy : instance.GetComponentsInChildren<Enemy>(true))
+    count += ObjectCount(*enemy->recordedBody()->transform());
+  return count;
 }
 
 Routine Level::CoStartLevel(Data& data) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "core/Data.h"
@@ -14,6 +15,9 @@ class Level final : public platform::Component {
   static void Describe(platform::FieldSet<Level>& fields);
   // The entry points that the level's timeline markers call.
   static void DescribeTimelineTargets(platform::TimelineTargetSet<Level>& targets);
+  // How many pose recorders a level built from `instance` gets at its start when it records the replay:
+  // one per object of the fighter's body and of each enemy's.
+  static std::size_t RecordedObjectCount(const platform::GameObject& instance);
 
   Routine CoStartLevel(Data& data);
   void ManualUpdate(Data& data);

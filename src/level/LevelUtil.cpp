@@ -23,6 +23,7 @@
 #include "platform/core/Time.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Screen.h"
 #include "platform/timeline/PlayableDirector.h"
@@ -30,6 +31,7 @@
 #include "presentation/CameraManager.h"
 #include "presentation/DebugManager.h"
 #include "presentation/LevelRecorder.h"
+#include "presentation/TransformRecorder.h"
 #include "presentation/UiManager.h"
 #include "presentation/UiReplay.h"
 #include "services/SystemService.h"
@@ -404,6 +406,17 @@ platform::GameObject* LevelUtil::FindRootChild(const Data& data, std::string_vie
     if (child->gameObject()->name() == name) return child->gameObject();
   }
   return nullptr;
+}
+
+void LevelUtil::HoldRecordedBodies(const std::vector<platform::Ref<TransformRecorder>>& recorders) {
+  for (const auto& recorder : recorders) {
+    const TransformRecorder* r = recorder.get();
+    platform::Rigidbody* body = r ? r->gameObject()->GetComponent<platform::Rigidbody>() : nullptr;
+    if (!body) continue;
+    body->SetVelocity(glm::vec3(0.f));
+    body->SetAngularVelocity(glm::vec3(0.f));
+    body->SetIsKinematic(true);
+  }
 }
 
 Vorlan::HyperCasual::IVibrator* LevelUtil::Vibrator(const Data& data) {

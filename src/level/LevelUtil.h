@@ -3,10 +3,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <glm/glm.hpp>
 
 #include "core/Data.h"
+#include "platform/core/Object.h"
 #include "platform/core/Routine.h"
 
 namespace platform {
@@ -21,6 +23,7 @@ class IVibrator;
 }
 class CameraManager;
 class PlayerIkUi;
+class TransformRecorder;
 
 // The rules of a level, as operations on the state tree.
 class LevelUtil {
@@ -77,6 +80,9 @@ class LevelUtil {
   static Vorlan::SoundManager* SoundManagerOf(const Data& data);
   // The level root's direct child named `name`, or null.
   static platform::GameObject* FindRootChild(const Data& data, std::string_view name);
+  // Makes the bodies of recorded objects kinematic and still: their recorders pose them in the replay, and
+  // a simulated body would only fall and collide between two recorded poses, costing physics for nothing.
+  static void HoldRecordedBodies(const std::vector<platform::Ref<TransformRecorder>>& recorders);
 
  private:
   static void StartReplay(Data& data, platform::GameObject& replayCameras);

@@ -292,6 +292,7 @@ void Player::StartReplay(Data& /*data*/) {
   for (const auto& recorder : _recorders) {
     if (recorder) recorder->Play();
   }
+  LevelUtil::HoldRecordedBodies(_recorders);
 }
 
 void Player::Attack(Data& data, const AttackData& attack) {

@@ -5,10 +5,43 @@
 #include "platform/core/Time.h"
 #include "platform/core/Transform.h"
 
+namespace {
+
+struct Room {
+  std::vector<float> times;
+  std::vector<glm::vec3> positions;
+  std::vector<glm::quat> rotations;
+};
+
+std::vector<Room>& SpareRooms() {
+  static std::vector<Room> rooms;
+  return rooms;
+}
+
+}  // namespace
+
 TransformRecorder::TransformRecorder() {
+  if (std::vector<Room>& spare = SpareRooms(); !spare.empty()) {
+    _times = std::move(spare.back().times);
+    _positions = std::move(spare.back().positions);
+    _rotations = std::move(spare.back().rotations);
+    spare.pop_back();
+    return;
+  }
   _times.reserve(_capacity);
   _positions.reserve(_capacity);
   _rotations.reserve(_capacity);
+}
+
+void TransformRecorder::ReserveAhead(std::size_t count) {
+  std::vector<Room>& spare = SpareRooms();
+  spare.reserve(count);
+  while (spare.size() < count) {
+    Room& room = spare.emplace_back();
+    room.times.reserve(_capacity);
+    room.positions.reserve(_capacity);
+    room.rotations.reserve(_capacity);
+  }
 }
 
 void TransformRecorder::Clear() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -15,6 +16,9 @@ class TransformRecorder final : public platform::Component {
   static constexpr std::int32_t _capacity = 3600;
 
   TransformRecorder();
+  // Makes room ahead of time for `count` recorders to come, so that creating them (at a level's start, in a
+  // frame already busy building the level) takes that room instead of allocating it. Main thread only.
+  static void ReserveAhead(std::size_t count);
 
   void Clear();
   void Record();

@@ -128,6 +128,42 @@ TEST_F(SpineTest, OutcomesAreBookedAndTheNextAttemptStartsInTheSameFrame) {
       << "the previous level is destroyed";
 }
 
+// While a won level's replay plays, the level after it is built, asleep; the next attempt wakes that very
+// instance, although the win is booked and the interstitial shown in the frames before it starts.
+TEST_F(SpineTest, TheReplayOfAWonLevelBuildsTheNextLevelAndTheNextAttemptWakesIt) {
+  MainManager* main = Boot();
+  Frames(2);
+  Data& d = *main->data();
+  auto first = d.level;
+  first->replay = true;
+  platform::Ref<platform::GameObject> prepared;
+  for (int frame = 0; frame < 20 && !prepared; ++frame) {
+    platform::Resources::FinishAsyncLoads();
+    Frames(1);
+    const platform::GameObject* holder = app->scene().Find("Boot/Levels/PreparedLevel");
+    if (holder && holder->transform()->childCount() > 0)
+      prepared = holder->transform()->GetChild(0)->gameObject();
+  }
+  ASSERT_TRUE(prepared) << "nothing was built during the replay";
+  EXPECT_EQ(prepared->name(), "l1");
+  EXPECT_FALSE(prepared->activeInHierarchy());
+  EXPECT_EQ(d.level, first);
+  // The frames between the booking of the win and the next attempt (an interstitial) still show this level.
+  ++d.user->level;
+  Frames(3);
+  EXPECT_TRUE(prepared) << "the booked progress must not make the level after next the one to build";
+  --d.user->level;
+
+  first->cleared = true;
+  for (int frame = 0; frame < 40 && d.level == first; ++frame) Frames(1);
+  ASSERT_NE(d.level, first);
+  EXPECT_EQ(d.level->name, "l1");
+  ASSERT_TRUE(d.level->root);
+  ASSERT_TRUE(prepared) << "the built level was thrown away";
+  EXPECT_EQ(d.level->root->gameObject(), prepared.get());
+  EXPECT_TRUE(prepared->activeInHierarchy());
+}
+
 TEST_F(SpineTest, LevelNumbersWrapAndWhitePlayersGetOnlyWhiteLevels) {
   data.Write("SaveData/UserData/user_data.txt", R"({"level":9,"totalLevel":9})");
   MainManager* main = Boot();

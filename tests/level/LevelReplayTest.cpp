@@ -85,6 +85,62 @@ TEST_F(LevelReplayTest, AppliedFromTheFileTheReplayPosesAndKillsAsRecorded) {
   EXPECT_TRUE(killCameraShown);
 }
 
+// Notes where the enemy's bodies stand after the level's late update has posed them, and counts the frames in
+// which something moved them before the next one: only the physics steps run in between.
+class PoseWatch final : public platform::Component {
+ public:
+  void Update() override {
+    for (std::size_t i = 0; i < posed.size() && i < bodies.size(); ++i) {
+      if (glm::distance(bodies[i]->transform()->position(), posed[i]) > 1e-5f) {
+        ++movedFrames;
+        break;
+      }
+    }
+  }
+  void LateUpdate() override {
+    posed.clear();
+    for (const platform::Rigidbody* body : bodies) posed.push_back(body->transform()->position());
+  }
+  std::vector<platform::Rigidbody*> bodies;
+  std::vector<glm::vec3> posed;
+  int movedFrames = 0;
+};
+
+// A killed enemy is flung as a ragdoll; in the replay its recorders pose every part, so the physics world
+// must leave those bodies where the recorders put them rather than drop them between two recorded poses.
+TEST_F(LevelReplayTest, TheReplayPosesAFlungEnemyWithoutSimulatingIt) {
+  Build(1);
+  data->level->name = "stage_test";
+  LevelUtil::StartLevel(*data, 1.f);
+  driver = GameObject::Create("Driver")->AddComponent<Driver>();
+  driver->fight = this;
+  Enemy* enemy = enemyList[0];
+  auto attack = std::make_shared<AttackData>();
+  attack->enemy = enemy;
+  attack->hitPosition = {0.f, 1.5f, 1.f};
+  attack->hitDirection = {0.f, 1.f, 1.f};
+  data->level->levelRecorder->AttackEnemy(attack);
+  ManualCoroutine death(enemy->CoDamage(*data, attack), true);
+  Frames(1);
+  death.MoveNext();
+  Frames(40);
+  const std::vector<platform::Rigidbody*> bodies = enemy->GetComponentsInChildren<platform::Rigidbody>();
+  ASSERT_FALSE(bodies.empty());
+  ASSERT_FALSE(bodies[0]->isKinematic()) << "the kill throws the enemy as a ragdoll";
+
+  auto* watch = GameObject::Create("Watch")->AddComponent<PoseWatch>();
+  watch->bodies = bodies;
+  ManualCoroutine replay(LevelUtil::CoReplay(*data), true);
+  for (int frame = 0; frame < 30; ++frame) {
+    Frames(1);
+    ASSERT_TRUE(replay.MoveNext());
+  }
+  EXPECT_EQ(watch->movedFrames, 0);
+  for (const platform::Rigidbody* body : bodies)
+    EXPECT_TRUE(body->isKinematic()) << body->gameObject()->name();
+  EXPECT_EQ(platform::PhysicsSystem::ActiveStats().awakeBodies, 0);
+}
+
 TEST_F(LevelReplayTest, ARecordingOfAnotherLevelIsRefusedAndLoadsNothing) {
   Record(12);
   const ReplayRecording good = Captured();
