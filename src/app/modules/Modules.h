@@ -9,9 +9,9 @@ class Application;
 
 // Each engine or game module puts its systems into the application and registers the component types that
 // content may name. Called once, in this order, before the boot scene is loaded.
-void InstallWindowAndRender(platform::Application& app,
-                            const AppOptions& options);  // the screen, render types
-void OpenWindowAndRenderer(platform::Application& app, const AppOptions& options);  // when anything is drawn
+// The screen and the render components; the window and the renderer come last, when anything is drawn.
+void InstallWindowAndRender(platform::Application& app, const AppOptions& options);
+void OpenWindowAndRenderer(platform::Application& app, const AppOptions& options);
 void InstallInputAndUi(platform::Application& app, const AppOptions& options);
 void InstallPhysics(platform::Application& app, const AppOptions& options);
 void InstallAnimation(platform::Application& app, const AppOptions& options);

@@ -35,7 +35,7 @@ class Window {
   // (work the first frame would otherwise do); the context is handed to the caller's thread by
   // AwaitContext, and no other thread touches it before. A desktop window is opened at once, as by Open
   // (SDL wants it made on the main thread), and `prepare` is not run. Null with `error` set when SDL's
-  // video cannot be had; a window or context that cannot be made is reported by AwaitContext.
+  // video or the thread cannot be had; a window or context that cannot be made is reported by AwaitContext.
   static std::unique_ptr<Window> OpenInBackground(const WindowSettings& settings,
                                                   std::function<void(const Window&)> prepare,
                                                   std::string& error);
