@@ -195,7 +195,7 @@ class PhysicsWorld {
 
   static constexpr float kNominalStep = 0.02f;  // the step the solver's correction rates are tuned for
   static constexpr float kJointErp = 0.6f;
-  static constexpr int kSolverIterations = 20;
+  static constexpr int kSolverIterations = 14;  // 12 lets a landing ragdoll's joints part too far
 
   Scene* _scene;
   float _stepScale = 1.f;
