@@ -34,6 +34,16 @@ struct DrawItem {
   glm::vec3 sortPoint{0.f};  // where blended draws are sorted by distance
 };
 
+// Opaque draws are grouped by material, then mesh, to save state changes. Groups follow the order the assets
+// were made, not their addresses: where two parts meet at equal depth the later draw wins the pixel, and
+// that must not change from run to run. Items of one group keep the order they were handed in (both point
+// into the same list).
+inline bool OpaqueDrawsBefore(const DrawItem* a, const DrawItem* b) {
+  if (a->material != b->material) return a->material->serial() < b->material->serial();
+  if (a->mesh != b->mesh) return a->mesh->serial() < b->mesh->serial();
+  return a < b;
+}
+
 // What every visible component has: materials, shadow switches and the draws it hands the render system
 // each frame. Renderers that are enabled on active objects take part; the rest are skipped.
 class Renderer : public Component {

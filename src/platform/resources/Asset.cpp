@@ -1,6 +1,14 @@
 #include "platform/resources/Asset.h"
 
+#include <atomic>
+
 namespace platform {
+
+std::uint64_t Asset::NextSerial() {
+  // Sounds are decoded on a worker, so assets are made on more than one thread.
+  static std::atomic<std::uint64_t> next{0};
+  return next.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 void Asset::SetIdentity(std::string resourcePath) {
   const auto slash = resourcePath.rfind('/');

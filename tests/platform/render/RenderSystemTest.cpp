@@ -1,9 +1,14 @@
+#include <algorithm>
+#include <array>
 #include <filesystem>
+#include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "RenderFixture.h"
 #include "platform/render/Overlay.h"
+#include "platform/render/Renderer.h"
 #include "support/SceneFixture.h"
 
 using namespace platform;
@@ -149,6 +154,31 @@ TEST_F(ShadowTest, TheShadowPassDrawsTheItemsShadowMesh) {
   auto image = Frame();
   // Far beside the small box, under the wide shadow mesh's end.
   EXPECT_LT(GroundRed(*image, {1.2f, 0.f, 0.f}) + 40, GroundRed(*image, {1.2f, 0.f, 2.5f}));
+}
+
+// Parts meeting at equal depth: whichever draws later wins the pixel, so the opaque order must not
+// depend on where the allocator put the assets (it differs between a first start and a returning one).
+TEST(OpaqueDrawOrder, FollowsTheOrderAssetsWereMadeNotTheirAddresses) {
+  // The second slot of each pair is made first: addresses and creation order disagree.
+  std::array<std::optional<Material>, 2> materials;
+  materials[1].emplace();
+  materials[0].emplace();
+  std::array<std::optional<Mesh>, 2> meshes;
+  meshes[1].emplace();
+  meshes[0].emplace();
+  std::array<DrawItem, 4> items{};
+  const std::array<std::pair<int, int>, 4> use{{{0, 0}, {1, 0}, {1, 1}, {1, 1}}};  // material, mesh
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    items[i].material = &*materials[static_cast<std::size_t>(use[i].first)];
+    items[i].mesh = &*meshes[static_cast<std::size_t>(use[i].second)];
+  }
+  std::vector<const DrawItem*> order{&items[0], &items[3], &items[2], &items[1]};
+  std::sort(order.begin(), order.end(), OpaqueDrawsBefore);
+  // Material 1 (made first) before material 0; in it mesh 1 before mesh 0; one group keeps its list order.
+  EXPECT_EQ(order, (std::vector<const DrawItem*>{&items[2], &items[3], &items[1], &items[0]}));
+  // A clone is a new asset and sorts after everything made before it.
+  const auto clone = materials[1]->Clone();
+  EXPECT_GT(clone->serial(), materials[0]->serial());
 }
 
 TEST(SoftwareRenderer, IsToldByTheRendererString) {
