@@ -4,6 +4,7 @@
 
 #include "platform/core/Application.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Object.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
@@ -49,6 +50,25 @@ TEST_F(RenderContent, ShippedAssetsLoad) {
 }
 
 // Mistakes name the file and field; nothing crashes.
+// A kill or a block instantiates an effect each time and the replay replays the kills in a loop: an effect
+// that left an empty root behind would pile up objects for as long as the replay plays.
+TEST_F(RenderContent, ShippedEffectsLeaveNothingBehindOnceTheirParticlesAreGone) {
+  app.SetFixedFrameDelta(0.05f);
+  int effects = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(Resources::contentRoot() / "Effects")) {
+    if (entry.path().extension() != ".json") continue;
+    const std::string path = "Effects/" + entry.path().stem().string();
+    auto effect = Resources::Load<Template>(path);
+    ASSERT_TRUE(effect) << path;
+    Ref<GameObject> root = effect->Instantiate();
+    ASSERT_TRUE(root) << path;
+    ++effects;
+    for (int frame = 0; frame < 100 && root; ++frame) app.Frame();  // 5 s, more than any effect lasts
+    EXPECT_FALSE(root) << path << " is still there";
+  }
+  EXPECT_GE(effects, 2);
+}
+
 TEST_F(RenderContent, BadMaterialsAndPresetsAreReported) {
   const struct {
     const char* json;
