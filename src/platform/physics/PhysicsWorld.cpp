@@ -116,6 +116,7 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : _scene(&scene) {
   _pairs.reserve(kReservedPairs);
   _found.reserve(kReservedPairs);
   _raws.reserve(kReservedPairs * 2);
+  _rawOrder.reserve(kReservedPairs * 2);
   _rawContacts.reserve(kReservedPairs * 2);
   _contacts.reserve(kReservedPairs * 2);
   _events.reserve(kReservedPairs * 2);
