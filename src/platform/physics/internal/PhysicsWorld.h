@@ -54,6 +54,10 @@ std::string NameOf(const Component& component);
 struct PhysicsLink {
   Rigidbody* body = nullptr;     // the body it moves with; null for a static collider
   Collider* collider = nullptr;  // the one collider of an object of its own; null for a body's object
+  // A body's own link: its centre-of-mass frame in its transform's frame, and the inverse, made once per
+  // build instead of twice per step.
+  btTransform principal = btTransform::getIdentity();
+  btTransform toPose = btTransform::getIdentity();
 
   // The collider of a contact or hit on child `index` of this object.
   Collider* ColliderAt(int index) const {
