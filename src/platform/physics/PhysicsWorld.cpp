@@ -116,6 +116,7 @@ PhysicsWorld::PhysicsWorld(Scene& scene) : _scene(&scene) {
   _pairs.reserve(kReservedPairs);
   _found.reserve(kReservedPairs);
   _raws.reserve(kReservedPairs * 2);
+  _rawOrder.reserve(kReservedPairs * 2);
   _rawContacts.reserve(kReservedPairs * 2);
   _contacts.reserve(kReservedPairs * 2);
   _events.reserve(kReservedPairs * 2);
@@ -157,12 +158,12 @@ PhysicsWorld::~PhysicsWorld() {
   }
   for (Collider* c : _colliders) {
     RemoveOwnObject(*c);
+    if (Transform* t = c->watched()) t->Unwatch(*c);
     c->_world = nullptr;
     c->_attached = nullptr;
   }
-  for (Collider* c : _colliders) c->transform()->Unwatch(*c);
   for (Rigidbody* b : _bodies) {
-    b->transform()->Unwatch(*b);
+    if (Transform* t = b->watched()) t->Unwatch(*b);
     RemoveBodyObject(*b);
     b->_colliders.clear();
     b->_carried.clear();

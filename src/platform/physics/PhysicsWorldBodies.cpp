@@ -85,11 +85,11 @@ Rigidbody* PhysicsWorld::FindBody(const Collider& c) const {
 }
 
 btTransform PhysicsWorld::Principal(const Rigidbody& b) {
-  return ToBt(b._principalPosition, b._principalRotation);
+  return b._link->principal;
 }
 
 btTransform PhysicsWorld::BodyPose(const Rigidbody& b) {
-  return b._body->getWorldTransform() * Principal(b).inverse();
+  return b._body->getWorldTransform() * b._link->toPose;
 }
 
 btTransform PhysicsWorld::ShapeLocal(const Collider& c) {
@@ -398,6 +398,8 @@ void PhysicsWorld::RebuildBody(Rigidbody& b) {
   }
   b._principalPosition = principalPosition;
   b._principalRotation = principalRotation;
+  b._link->principal = ToBt(principalPosition, principalRotation);
+  b._link->toPose = b._link->principal.inverse();
 
   btRigidBody* body = b._body.get();
   int flags = body->getCollisionFlags() &

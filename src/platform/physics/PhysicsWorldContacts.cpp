@@ -1,6 +1,7 @@
 #include "platform/physics/internal/PhysicsWorld.h"
 
 #include <algorithm>
+#include <numeric>
 #include <string>
 
 #include "platform/core/GameObject.h"
@@ -88,22 +89,15 @@ void PhysicsWorld::AddRaw(Collider& first, Collider& second, bool trigger, const
   _raws.push_back(raw);
 }
 
-bool PhysicsWorld::Listens(Collider& c, bool trigger, EventKind kind) {
-  const std::uint64_t added = Component::contactListenersAdded();
-  if (c._listenersSeen != added) {
-    std::uint8_t hooks = 0;
-    auto gather = [&hooks](const GameObject& go) {
-      for (const auto& component : go.components()) hooks |= component->hooks();
-    };
-    gather(*c.gameObject());
-    if (c._attached && c._attached->gameObject() != c.gameObject()) gather(*c._attached->gameObject());
-    c._listeners = hooks & Component::kContactHooks;
-    c._listenersSeen = added;
-  }
-  const bool stay = kind == EventKind::Stay;
-  const std::uint8_t hook = trigger ? (stay ? Component::kTriggerStay : Component::kTriggerEnterExit)
-                                    : (stay ? Component::kCollisionStay : Component::kCollisionEnterExit);
-  return (c._listeners & hook) != 0;
+void PhysicsWorld::SeeListeners(Collider& c) {
+  std::uint8_t hooks = 0;
+  auto gather = [&hooks](const GameObject& go) {
+    for (const auto& component : go.components()) hooks |= component->hooks();
+  };
+  gather(*c.gameObject());
+  if (c._attached && c._attached->gameObject() != c.gameObject()) gather(*c._attached->gameObject());
+  c._listeners = hooks & Component::kContactHooks;
+  c._listenersSeen = Component::contactListenersAdded();
 }
 
 void PhysicsWorld::CollectContacts() {
@@ -136,12 +130,17 @@ void PhysicsWorld::CollectContacts() {
     }
   }
   // By pair, and a pair's contacts in the order they were found.
-  std::sort(_raws.begin(), _raws.end(), [](const Raw& x, const Raw& y) {
+  _rawOrder.resize(_raws.size());
+  std::iota(_rawOrder.begin(), _rawOrder.end(), 0u);
+  std::sort(_rawOrder.begin(), _rawOrder.end(), [this](std::uint32_t i, std::uint32_t k) {
+    const Raw& x = _raws[i];
+    const Raw& y = _raws[k];
     return x.a != y.a ? x.a < y.a : x.b != y.b ? x.b < y.b : x.contactBegin < y.contactBegin;
   });
   _found.clear();
   _contacts.clear();
-  for (const Raw& r : _raws) {
+  for (const std::uint32_t index : _rawOrder) {
+    const Raw& r = _raws[index];
     if (_found.empty() || _found.back().a != r.a || _found.back().b != r.b) {
       const auto at = static_cast<std::uint32_t>(_contacts.size());
       _found.push_back({r.a, r.b, r.first, r.second, r.trigger, at, at});

@@ -15,6 +15,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Object.h"
+#include "platform/physics/Collider.h"
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/PhysicsTypes.h"
 #include "platform/physics/Rigidbody.h"
@@ -53,6 +54,10 @@ std::string NameOf(const Component& component);
 struct PhysicsLink {
   Rigidbody* body = nullptr;     // the body it moves with; null for a static collider
   Collider* collider = nullptr;  // the one collider of an object of its own; null for a body's object
+  // A body's own link: its centre-of-mass frame in its transform's frame, and the inverse, made once per
+  // build instead of twice per step.
+  btTransform principal = btTransform::getIdentity();
+  btTransform toPose = btTransform::getIdentity();
 
   // The collider of a contact or hit on child `index` of this object.
   Collider* ColliderAt(int index) const {
@@ -183,8 +188,16 @@ class PhysicsWorld {
   static void Unlist(std::vector<T*>& list, std::vector<std::uint8_t>& touched, T& item);
   // The body's shape is to be built again.
   void Reshape(Rigidbody& body);
-  // Whether a component on the collider's object or its body's has a hook for such an event.
-  static bool Listens(Collider& collider, bool trigger, EventKind kind);
+  // Whether a component on the collider's object or its body's has a hook for such an event (asked for
+  // both colliders of every touching pair at every step).
+  static bool Listens(Collider& collider, bool trigger, EventKind kind) {
+    if (collider._listenersSeen != Component::contactListenersAdded()) SeeListeners(collider);
+    const bool stay = kind == EventKind::Stay;
+    const std::uint8_t hook = trigger ? (stay ? Component::kTriggerStay : Component::kTriggerEnterExit)
+                                      : (stay ? Component::kCollisionStay : Component::kCollisionEnterExit);
+    return (collider._listeners & hook) != 0;
+  }
+  static void SeeListeners(Collider& collider);
   static bool PairAllowed(const btCollisionObject& a, const btCollisionObject& b);
   static btTransform Principal(const Rigidbody& body);
   // Where the body's transform is, from the Bullet body (Bullet's frame sits at the centre of mass).
@@ -228,6 +241,7 @@ class PhysicsWorld {
   std::vector<std::pair<Rigidbody*, btTransform>> _ccdBefore;
   std::vector<std::pair<std::int32_t, Rigidbody*>> _written;
   std::vector<Raw> _raws;
+  std::vector<std::uint32_t> _rawOrder;  // _raws by pair, sorted as indices: they are small to move
   std::vector<Contact> _rawContacts;
   Collision _collision;  // reused for every delivered contact: a resting ragdoll allocates nothing
 };
