@@ -109,7 +109,7 @@ struct BareScene {
     auto& info = world->getSolverInfo();
     info.m_splitImpulse = 1;
     info.m_splitImpulsePenetrationThreshold = 0.f;
-    info.m_numIterations = 20;
+    info.m_numIterations = 14;  // PhysicsWorld::kSolverIterations
     info.m_erp = 0.6f * std::min(1.f, dt / 0.02f);
     Add(std::make_unique<btBoxShape>(btVector3(20, 0.5f, 20)), btVector3(0, -0.5f, 0), 0.f, false);
     for (int r = 0; r < 3; ++r) {
