@@ -72,8 +72,10 @@ class RenderSystem final : public EngineSystem {
   static float EaseGrade(float current, float target, float unscaledDelta);
   // Whether the GL_RENDERER string names a renderer that rasterises on the CPU.
   static bool IsSoftwareRenderer(std::string_view glRenderer);
-  // The shadow-map cap on such a renderer: a 4096 map costs it more than the rest of the frame.
-  static constexpr std::int32_t kSoftwareShadowmapCap = 2048;
+  // The shadow-map cap on such a renderer: a 4096 map costs it more than the rest of the frame, and every
+  // texel is touched in memory (1536 in 16 bits: 4.5 MiB against 8 MiB at 2048, shadows as sharp to the eye;
+  // at 1024 they blur and speckle on the bodies).
+  static constexpr std::int32_t kSoftwareShadowmapCap = 1536;
 
   // The `prepare` of Window::OpenInBackground: compiles every shader program on the window's worker, for
   // the render system that the window is then given to.
