@@ -16,15 +16,19 @@ using namespace platform;
 
 namespace {
 
+WindowSettings Offscreen(int width, int height) {
+  WindowSettings settings;
+  settings.offscreen = true;
+  settings.width = width;
+  settings.height = height;
+  return settings;
+}
+
 class WindowTest : public testing::Test {
  protected:
   void SetUp() override {
-    WindowSettings settings;
-    settings.offscreen = true;
-    settings.width = 200;
-    settings.height = 200;
     std::string error;
-    window = Window::Open(settings, error);
+    window = Window::Open(Offscreen(200, 200), error);
     ASSERT_TRUE(window) << error;
     PinGlDriverModules();
   }
@@ -88,10 +92,7 @@ TEST_F(WindowTest, PumpDeliversEventsAndQuits) {
 }
 
 TEST(WindowOpenTest, OnlyOneWindowAtATime) {
-  WindowSettings settings;
-  settings.offscreen = true;
-  settings.width = 32;
-  settings.height = 32;
+  const WindowSettings settings = Offscreen(32, 32);
   std::string error;
   auto first = Window::Open(settings, error);
   ASSERT_TRUE(first) << error;
@@ -107,10 +108,7 @@ TEST(WindowOpenTest, OnlyOneWindowAtATime) {
 // current. Until the hand-over the window is claimed but the pump leaves SDL's video alone; AwaitContext
 // waits for `prepare` and makes the context current here, and the events wait for the next pump.
 TEST(WindowOpenTest, OpeningInTheBackgroundHandsTheContextOver) {
-  WindowSettings settings;
-  settings.offscreen = true;
-  settings.width = 48;
-  settings.height = 32;
+  const WindowSettings settings = Offscreen(48, 32);
   std::mutex mutex;
   std::condition_variable changed;
   bool released = false;
