@@ -417,8 +417,8 @@ void RenderSystem::RenderCamera(const Camera& camera, const Light* light) {
     if (!item.skin && !frustum.Intersects(item.mesh->bounds().Transformed(item.model))) continue;
     (item.material->renderMode() == RenderMode::Opaque ? _opaque : _blended).push_back(&item);
   }
-  // Blended draws go back to front after their order.
   std::sort(_opaque.begin(), _opaque.end(), platform::OpaqueDrawsBefore);
+  // Blended draws go back to front after their order.
   InsertionSort(_blended, [&](const platform::DrawItem* a, const platform::DrawItem* b) {
     if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
     if (a->material->renderQueue() != b->material->renderQueue())
