@@ -20,6 +20,7 @@
 #include "platform/ik/FullBodyBipedIK.h"
 #include "platform/physics/CharacterJoint.h"
 #include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Material.h"
 #include "platform/render/MeshRenderer.h"
@@ -60,6 +61,11 @@ constexpr float kLimbColliderGrowth = 1.1f;
 constexpr float kRagdollThrowSpeed = 4.f;
 constexpr float kSparksScale = 0.5f;
 
+// Layers that no content uses, taken by a lost fight: the thrown fighter, and the enemies that their
+// animation still moves.
+constexpr std::int32_t kThrownLayer = 11;
+constexpr std::int32_t kAnimatedEnemyLayer = 12;
+
 template <class T>
 std::vector<platform::Ref<T>> Refs(const std::vector<T*>& components) {
   return {components.begin(), components.end()};
@@ -75,6 +81,12 @@ void WalkHierarchy(platform::Transform* t, F&& visit) {
 PlayerIkType HeldType(const Data& data) {
   const PlayerIkUi* held = data.level->pointerDownIkUi.get();
   return held ? held->ikType() : PlayerIkType::None;
+}
+
+void MoveBodiesToLayer(platform::Component& root, std::int32_t layer) {
+  for (auto* collider : root.GetComponentsInChildren<platform::Collider>())
+    collider->gameObject()->SetLayer(layer);
+  for (auto* body : root.GetComponentsInChildren<platform::Rigidbody>()) body->gameObject()->SetLayer(layer);
 }
 
 platform::Camera* MainCamera(const Data& data) {
@@ -362,5 +374,13 @@ platform::Routine Player::CoDamage(Data& data, glm::vec3 hitPosition, glm::vec3 
   }
   for (platform::Collider* collider : GetComponentsInChildren<platform::Collider>())
     collider->SetIsTrigger(false);
+  // A part that the animation moves gives way to nothing: left to meet the ragdoll, the attacker's swing
+  // would carry it off at the speed of the swing instead of the throw. Killed enemies, the ground and the
+  // scenery still stop it.
+  platform::Physics::IgnoreLayerCollision(kThrownLayer, kAnimatedEnemyLayer);
+  MoveBodiesToLayer(*this, kThrownLayer);
+  for (const auto& enemy : data.level->enemies) {
+    if (enemy && !enemy->killed()) MoveBodiesToLayer(*enemy, kAnimatedEnemyLayer);
+  }
   if (platform::FullBodyBipedIK* ik = _ik.get()) ik->SetEnabled(false);
 }

@@ -339,6 +339,55 @@ TEST_F(FighterTest, AFatalHitHoldsThePoseForAFrameThenThrowsEveryBody) {
   EXPECT_FALSE(player->ik()->enabled());
 }
 
+// The fighter thrown sideways by a fatal hit, with its bones as the template has them; the throw is free
+// flight (the test rig has no joints), so any other push shows in the hips' velocity.
+class ThrownFighterTest : public FighterTest {
+ protected:
+  void SetUp() override {
+    FighterTest::SetUp();
+    for (auto* body : rig->GetComponentsInChildren<platform::Rigidbody>()) body->SetIsKinematic(true);
+    Frames(1);
+  }
+  void Throw() {
+    level->StartCoroutine(player->CoDamage(*data, Bone("Hips")->position(), kThrow));
+    Frames(2);
+    hips = Bone("Hips")->gameObject()->GetComponent<platform::Rigidbody>();
+  }
+  platform::Transform* EnemyBone(int enemy, const std::string& bone) const {
+    return enemyList[static_cast<std::size_t>(enemy)]->animator()->transform()->Find(BonePath(bone));
+  }
+  glm::vec2 Across() const { return {hips->velocity().x - kThrow.x * 4.f, hips->velocity().z}; }
+
+  static constexpr glm::vec3 kThrow{1.f, 0.f, 0.f};
+  platform::Rigidbody* hips = nullptr;
+};
+
+TEST_F(ThrownFighterTest, TheAttackersAnimatedWeaponCutsThroughTheRagdollWithoutCarryingItOff) {
+  Throw();
+  // The attacking hand goes on with its swing: a side cut across the throw, with a blade broad enough to
+  // meet the flying hips wherever the physics steps put them.
+  platform::Transform* blade = EnemyBone(0, "RightHand");
+  blade->gameObject()->GetComponent<platform::BoxCollider>()->SetSize({2.f, 0.6f, 0.05f});
+  const glm::vec3 start = Bone("Hips")->position() + glm::vec3(0.5f, 0.f, 0.3f);
+  for (int i = 0; i <= 12; ++i) {
+    blade->SetPosition(start - glm::vec3(0.f, 0.f, 0.05f * static_cast<float>(i)));
+    Frames(1);
+  }
+  EXPECT_NEAR(glm::length(Across()), 0.f, 0.05f) << "the hips fly as thrown, at 4 units a second";
+}
+
+TEST_F(ThrownFighterTest, AKilledEnemysBodyStillMeetsTheThrownFighter) {
+  ManualCoroutine death(enemyList[1]->CoDamage(*data, std::make_shared<AttackData>()), true);
+  death.MoveNext();
+  Throw();
+  auto* hand = EnemyBone(1, "RightHand")->gameObject()->GetComponent<platform::Rigidbody>();
+  hand->SetUseGravity(false);
+  hand->transform()->SetPosition(Bone("Hips")->position() + glm::vec3(0.f, 0.f, 0.4f));
+  hand->SetVelocity({kThrow.x * 4.f, 0.f, -12.f});
+  Frames(6);
+  EXPECT_LT(hips->velocity().z, -1.f) << "the dead hand in flight knocks the ragdoll aside";
+}
+
 using FighterSetUpTest = FightTest;
 
 TEST_F(FighterSetUpTest, NoRecorderIsMadeWhenReplayTestModeIsOff) {
