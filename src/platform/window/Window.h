@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <glm/glm.hpp>
 
@@ -37,8 +38,7 @@ class Window {
   // (SDL wants it made on the main thread), and `prepare` is not run. Null with `error` set when SDL's
   // video or the thread cannot be had; a window or context that cannot be made is reported by AwaitContext.
   static std::unique_ptr<Window> OpenInBackground(const WindowSettings& settings,
-                                                  std::function<void(const Window&)> prepare,
-                                                  std::string& error);
+                                                  std::function<void(Window&)> prepare, std::string& error);
   ~Window();
 
   // Whether the context is still being made (or prepared) on the worker.
@@ -56,6 +56,8 @@ class Window {
   Window& operator=(const Window&) = delete;
 
   static Window* current() { return s_current; }
+  // Different for every window the process opens, where an address may be reused.
+  std::uint64_t serial() const { return _serial; }
 
   bool offscreen() const { return _offscreen; }
   // Size of the window's own framebuffer in pixels.
@@ -74,6 +76,15 @@ class Window {
 
   void SwapBuffers();
   SDL_Window* sdlWindow() const { return _window; }
+
+  // Runs `work` on a thread of its own with a second context current there, one that shares this window's
+  // programs, buffers and textures (not its vertex arrays or framebuffers) and has no surface, so that it
+  // can build objects while the window's context draws elsewhere. Call it where the window's context is
+  // current. False, and `work` not run, when the driver cannot share without a surface or there is no
+  // thread; `work` is told false, and must not touch GL, when the context itself cannot be made. The window
+  // waits for it in AwaitSharedWork or when it closes.
+  bool StartSharedWork(std::function<void(bool contextCurrent)> work);
+  void AwaitSharedWork();
 
  private:
   struct Opening;
@@ -97,6 +108,8 @@ class Window {
   SDL_Thread* _opening = nullptr;
   std::string _renderer;
   bool _onlySoftwareDevices = false;
+  std::thread _sharedWork;
+  std::uint64_t _serial = 0;
 };
 
 // The platform events of the frame. The window system pumps SDL once at the start of every frame and hands
