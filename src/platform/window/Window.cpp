@@ -156,6 +156,7 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
   window->_offscreen = settings.offscreen;
   window->_contentSize = {settings.width, settings.height};
   if (!window->Create(settings, error)) return nullptr;  // the destructor ends SDL's video again
+  window->MarkHandedOver();
   s_current = window.get();
   window->LogOpened();
   return window;
@@ -213,6 +214,7 @@ bool Window::AwaitContext(std::string& error) {
       SDL_GL_MakeCurrent(_window, _context);
       LogOpened();
     }
+    MarkHandedOver();
   }
   if (_context) return true;
   error = _openingState ? _openingState->error : "the window has no context";
@@ -249,6 +251,7 @@ bool Window::onlySoftwareDevices() const {
 
 Window::~Window() {
   if (_opening) SDL_WaitThread(_opening, nullptr);
+  MarkHandedOver();  // closing unblocks shared work still waiting for the hand-over
   AwaitSharedWork();
   if (s_current == this) s_current = nullptr;
   if (_context) SDL_GL_DeleteContext(_context);
@@ -395,8 +398,13 @@ bool Window::StartSharedWork(std::function<void(bool contextCurrent)> work) {
   const ShareSource source = CurrentShareSource();
   if (!source.context) return false;
   try {
-    _sharedWork = std::thread([source, work = std::move(work)] {
-      // Made here, so that the thread that holds the window's context does not wait for it.
+    _sharedWork = std::thread([this, source, work = std::move(work)] {
+      // Made here, so that the thread that holds the window's context does not wait for it, and only once
+      // the context has been handed over: EGL makes one wait for the other.
+      {
+        std::unique_lock lock(_handOverMutex);
+        _handOver.wait(lock, [&] { return _handedOver; });
+      }
       void* context = MakeSharedContextCurrent(source);
       try {
         work(context != nullptr);
@@ -414,6 +422,14 @@ bool Window::StartSharedWork(std::function<void(bool contextCurrent)> work) {
 
 void Window::AwaitSharedWork() {
   if (_sharedWork.joinable()) _sharedWork.join();
+}
+
+void Window::MarkHandedOver() {
+  {
+    const std::lock_guard lock(_handOverMutex);
+    _handedOver = true;
+  }
+  _handOver.notify_all();
 }
 
 namespace {

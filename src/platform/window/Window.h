@@ -1,8 +1,10 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -82,7 +84,8 @@ class Window {
   // can build objects while the window's context draws elsewhere. Call it where the window's context is
   // current. False, and `work` not run, when the driver cannot share without a surface or there is no
   // thread; `work` is told false, and must not touch GL, when the context itself cannot be made. The window
-  // waits for it in AwaitSharedWork or when it closes.
+  // waits for it in AwaitSharedWork or when it closes. The second context is made once this window's context
+  // is current where it is used (after AwaitContext), since EGL lets the two makings hold each other up.
   bool StartSharedWork(std::function<void(bool contextCurrent)> work);
   void AwaitSharedWork();
 
@@ -97,6 +100,8 @@ class Window {
   void WaitFor(bool Opening::*reached) const;
   // The worker's body. An SDL thread, which frees what SDL keeps for it (its current context, its error).
   static int MakeInBackground(void* window);
+  // The context is with the thread that uses it (or the window closes): shared work may start.
+  void MarkHandedOver();
 
   static Window* s_current;
   SDL_Window* _window = nullptr;
@@ -109,6 +114,9 @@ class Window {
   std::string _renderer;
   bool _onlySoftwareDevices = false;
   std::thread _sharedWork;
+  std::mutex _handOverMutex;
+  std::condition_variable _handOver;
+  bool _handedOver = false;
   std::uint64_t _serial = 0;
 };
 
