@@ -81,6 +81,9 @@ class RenderSystem final : public EngineSystem {
   // a first frame draws with on a context sharing the window's, for the render system that the window is
   // then given to; its first frame waits only for a program it needs before that one is built.
   static void PrepareInBackground(Window& window);
+  // Where PrepareInBackground keeps the driver's binaries of those programs, to read them back at the next
+  // start instead of compiling; empty (the default) for no cache. Set before the window opens.
+  static void SetProgramCache(std::filesystem::path folder);
 
  private:
   struct Program;
@@ -98,6 +101,8 @@ class RenderSystem final : public EngineSystem {
   bool StartDevice();
   static std::int32_t ShadowmapCapFor(const std::string& renderer);
   static std::unique_ptr<Program> BuildProgram(int key);
+  // The program from its cached binary; null when there is none or it is stale or damaged.
+  static std::unique_ptr<Program> LoadCachedProgram(int key, const std::string& device);
   // Programs built by PrepareInBackground, and the window whose contexts share them.
   static PreparedPrograms& Prepared();
   // This window's prepared program, once built; null when it is none of those.

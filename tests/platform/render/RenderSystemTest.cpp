@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -107,6 +110,61 @@ TEST_F(BackgroundRenderTest, ProgramsBuiltAlongsideDrawAsTheWindowsOwn) {
   ASSERT_EQ(alongside->pixels(), own->pixels());
   EXPECT_GT(render->stats().shadowCasters, 1);
   EXPECT_GT(render->stats().overlayQuads, 0);
+}
+
+// The first frame's programs are kept as the driver's binaries and read back at the next start; a cache
+// file that is damaged, cut short or made for other sources is refused, the program built again and the
+// file replaced. Every start draws the same picture.
+TEST_F(BackgroundRenderTest, CachedProgramsAreReadBackAndBadOnesRebuilt) {
+  test::TempDir cache;
+  RenderSystem::SetProgramCache(cache.path());
+  const auto draw = [&] {
+    auto* light = GameObject::Create("Light")->AddComponent<Light>();
+    light->transform()->SetRotation(math::Euler(60.f, 30.f, 0.f));
+    camera->SetClearFlags(CameraClearFlags::Skybox);
+    Box({0.f, 1.f, 0.f}, glm::vec3(1.f), Colour({0.8f, 0.2f, 0.2f, 1.f}, true));
+    auto image = Frame();
+    window->AwaitSharedWork();  // the cache is written once the programs are handed over
+    return image;
+  };
+  const auto restart = [&] {
+    TearDown();
+    Start(true);
+  };
+  const auto first = draw();
+  ASSERT_TRUE(first);
+  const std::filesystem::path lit = cache.path() / ("program-" + std::to_string(2 | 4) + ".bin");
+  ASSERT_TRUE(std::filesystem::exists(lit));
+  const std::string written = cache.Read(lit.filename().string());
+
+  const struct {
+    const char* what;
+    std::function<std::string(std::string)> spoil;
+  } cases[] = {{"intact", [](std::string entry) { return entry; }},
+               {"cut short", [](std::string entry) { return entry.substr(0, entry.size() / 2); }},
+               {"a byte of the binary changed",
+                [](std::string entry) {
+                  entry[entry.size() - 7] = static_cast<char>(entry[entry.size() - 7] ^ 0x5a);
+                  return entry;
+                }},
+               {"other sources", [](std::string entry) {
+                  entry[8] = static_cast<char>(entry[8] ^ 1);  // the hash, after the magic
+                  return entry;
+                }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    cache.Write(lit.filename().string(), c.spoil(written));
+    restart();
+    test::LogCapture log;
+    const auto again = draw();
+    Log::DeliverPending();  // the builder's lines
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->pixels(), first->pixels());
+    const bool intact = std::string_view(c.what) == "intact";
+    EXPECT_EQ(log.Contains("is stale or damaged"), !intact);
+    EXPECT_EQ(cache.Read(lit.filename().string()).size(), written.size());
+  }
+  RenderSystem::SetProgramCache({});
 }
 
 // Programs prepared for a window that closed without drawing belong to its context: the next window's
