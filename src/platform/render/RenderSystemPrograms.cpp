@@ -237,7 +237,7 @@ void RenderSystem::PrepareInBackground(Window& window) {
     }
     // The compiler's start-up (most of the first program's cost, once a process) is paid here rather than by
     // the first variant built later in play, in the middle of a frame.
-    if (!compiled) BuildProgram(kLit).reset();
+    if (!compiled) glDeleteProgram(BuildProgram(kLit)->id);
   });
   if (!started) {
     for (const int key : kFirstFrame) prepared.Publish(key, BuildProgram(key));
