@@ -119,6 +119,8 @@ int RunGame(const AppOptions& given) {
     return 1;
   }
   if (!options.dataDir.empty()) PersistentData::SetPath(options.dataDir);
+  // A returning player's first frame reads its shader programs back instead of compiling them.
+  RenderSystem::SetProgramCache(PersistentData::path() / "cache" / "programs");
   if (const int removed = AtomicFile::RemoveStaleTemporaries(PersistentData::path()); removed > 0) {
     Log::Info("slowstrike: removed " + std::to_string(removed) + " temporary files of interrupted writes");
   }

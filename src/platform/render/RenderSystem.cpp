@@ -17,7 +17,6 @@
 #include "platform/render/Light.h"
 #include "platform/render/MeshRenderer.h"
 #include "platform/render/RenderQuality.h"
-#include "platform/render/Shaders.h"
 #include "platform/render/Texture.h"
 #include "platform/window/Window.h"
 
@@ -132,9 +131,6 @@ bool RenderSystem::StartDevice() {
   } else {
     RenderQuality::SetDeviceShadowmapCapSource({});
   }
-  if (_window && PreparedFor() == _window.get()) _programs = std::move(PreparedPrograms());
-  PreparedPrograms().clear();
-  PreparedFor() = nullptr;
   glGenBuffers(1, &_frameUbo);
   glBindBuffer(GL_UNIFORM_BUFFER, _frameUbo);
   glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
@@ -163,28 +159,6 @@ bool RenderSystem::StartDevice() {
   return true;
 }
 
-std::map<int, std::unique_ptr<RenderSystem::Program>>& RenderSystem::PreparedPrograms() {
-  static std::map<int, std::unique_ptr<Program>> programs;
-  return programs;
-}
-
-const Window*& RenderSystem::PreparedFor() {
-  static const Window* window = nullptr;
-  return window;
-}
-
-void RenderSystem::PrepareInBackground(const Window& window) {
-  // The variants a first frame of play draws with: lit surfaces with shadows and the shadow pass, each
-  // skinned or not, the sky and the overlay. The others are built at their first use: on a busy machine
-  // this thread's work is taken from the main thread's, so it does no more than the first frame needs.
-  std::map<int, std::unique_ptr<Program>> programs;
-  constexpr int kFirstFrame[] = {
-      kLit | kShadows, kSkinned | kLit | kShadows, kShadowPass, kShadowPass | kSkinned, kSky, kOverlay};
-  for (const int key : kFirstFrame) programs[key] = BuildProgram(key);
-  PreparedPrograms() = std::move(programs);
-  PreparedFor() = &window;
-}
-
 RenderSystem::~RenderSystem() {
   if (_screenshotFrame == 0 && !_screenshotWritten && _screenshotError.empty()) {
     FinishScreenshot();
@@ -198,10 +172,10 @@ RenderSystem::~RenderSystem() {
     RenderQuality::SetDeviceShadowmapCapSource({});
     std::string ignored;
     if (_window && _window->contextPending()) _window->AwaitContext(ignored);
-    PreparedPrograms().clear();
-    PreparedFor() = nullptr;
+    DropPrepared();
     return;
   }
+  DropPrepared();
   _targets->DestroyFramebuffers();
   _targets->DestroyShadow();
   for (auto& [key, program] : _programs) glDeleteProgram(program->id);
@@ -213,37 +187,6 @@ RenderSystem::~RenderSystem() {
   glDeleteBuffers(1, &_overlayIndices);
   // Meshes and textures still alive (cached assets) drop their device copies without GL from here on.
   gl::DetachContext();
-}
-
-RenderSystem::Program& RenderSystem::ProgramFor(int key) {
-  auto& slot = _programs[key];
-  if (!slot) slot = BuildProgram(key);
-  return *slot;
-}
-
-std::unique_ptr<RenderSystem::Program> RenderSystem::BuildProgram(int key) {
-  auto program = std::make_unique<Program>();
-  std::string defines;
-  if (key & kSkinned) defines += "#define SKINNED\n";
-  if (key & kLit) defines += "#define LIT\n";
-  if (key & kShadows) defines += "#define SHADOWS\n";
-  std::string vertex = std::string(shaders::kSkinning) + shaders::kSurfaceVertex;
-  std::string fragment = std::string(shaders::kFrameFragment) + shaders::kSurfaceFragment;
-  if (key & kShadowPass) {
-    vertex = std::string(shaders::kSkinning) + shaders::kShadowVertex;
-    fragment = shaders::kShadowFragment;
-  } else if (key & kOverlay) {
-    vertex = shaders::kOverlayVertex;
-    fragment = shaders::kOverlayFragment;
-  } else if (key & kSky) {
-    vertex = shaders::kSkyVertex;
-    fragment = std::string(shaders::kFrameFragment) + shaders::kSkyFragment;
-  }
-  std::string error;
-  program->id = gl::BuildProgram(vertex, fragment, defines, error);
-  if (!program->id) Log::Error("shader variant " + std::to_string(key) + ": " + error);
-  program->Locate();
-  return program;
 }
 
 RenderSystem::Program& RenderSystem::SurfaceProgram(bool skinned, bool lit, bool shadows) {
@@ -355,6 +298,8 @@ void RenderSystem::DrawItem(const platform::DrawItem& item, const Camera& /*came
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(gpu->subMeshCount[s]), GL_UNSIGNED_INT,
                  reinterpret_cast<const void*>(static_cast<std::uintptr_t>(gpu->subMeshStart[s]) * 4u));
   ++_stats.drawCalls;
+
+  (void)0;
 }
 
 void RenderSystem::UploadFrameBlock(const Camera& camera) {

@@ -77,13 +77,18 @@ class RenderSystem final : public EngineSystem {
   // at 1024 they blur and speckle on the bodies).
   static constexpr std::int32_t kSoftwareShadowmapCap = 1536;
 
-  // The `prepare` of Window::OpenInBackground: compiles every shader program on the window's worker, for
-  // the render system that the window is then given to.
-  static void PrepareInBackground(const Window& window);
+  // The `prepare` of Window::OpenInBackground, on the window's worker: starts building the shader programs
+  // a first frame draws with on a context sharing the window's, for the render system that the window is
+  // then given to; its first frame waits only for a program it needs before that one is built.
+  static void PrepareInBackground(Window& window);
+  // Where PrepareInBackground keeps the driver's binaries of those programs, to read them back at the next
+  // start instead of compiling; empty (the default) for no cache. Set before the window opens.
+  static void SetProgramCache(std::filesystem::path folder);
 
  private:
   struct Program;
   struct Targets;
+  struct PreparedPrograms;
   struct ShadowView {
     bool valid = false;
     glm::mat4 viewProjection{1.f};
@@ -96,9 +101,14 @@ class RenderSystem final : public EngineSystem {
   bool StartDevice();
   static std::int32_t ShadowmapCapFor(const std::string& renderer);
   static std::unique_ptr<Program> BuildProgram(int key);
-  // Programs built by PrepareInBackground, and the window whose context holds them.
-  static std::map<int, std::unique_ptr<Program>>& PreparedPrograms();
-  static const Window*& PreparedFor();
+  // The program from its cached binary; null when there is none or it is stale or damaged.
+  static std::unique_ptr<Program> LoadCachedProgram(int key, const std::string& device);
+  // Programs built by PrepareInBackground, and the window whose contexts share them.
+  static PreparedPrograms& Prepared();
+  // This window's prepared program, once built; null when it is none of those.
+  std::unique_ptr<Program> TakePrepared(int key);
+  // Waits for the builder and forgets what was prepared for this window.
+  void DropPrepared();
   void EnsureTargets();
   Program& ProgramFor(int key);  // built at first use
   Program& SurfaceProgram(bool skinned, bool lit, bool shadows);

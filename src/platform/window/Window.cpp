@@ -10,9 +10,14 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <SDL2/SDL.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #if !defined(__EMSCRIPTEN__)
 #include <SDL2/SDL_egl.h>
 #endif
@@ -22,6 +27,10 @@
 namespace platform {
 
 Window* Window::s_current = nullptr;
+
+namespace {
+std::uint64_t g_windowsMade = 0;
+}  // namespace
 
 namespace {
 
@@ -44,7 +53,7 @@ glm::ivec2 WindowSizeFor(const WindowSettings& settings) {
 // What the worker of OpenInBackground tells the waiting threads.
 struct Window::Opening {
   WindowSettings settings;
-  std::function<void(const Window&)> prepare;
+  std::function<void(Window&)> prepare;
   std::mutex mutex;
   std::condition_variable made;
   bool driverLoaded = false;  // the devices are known, or the window could not be made
@@ -143,17 +152,18 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
   }
   if (!StartVideo(settings, error)) return nullptr;
   std::unique_ptr<Window> window(new Window());
+  window->_serial = ++g_windowsMade;
   window->_offscreen = settings.offscreen;
   window->_contentSize = {settings.width, settings.height};
   if (!window->Create(settings, error)) return nullptr;  // the destructor ends SDL's video again
+  window->MarkHandedOver();
   s_current = window.get();
   window->LogOpened();
   return window;
 }
 
 std::unique_ptr<Window> Window::OpenInBackground(const WindowSettings& settings,
-                                                 std::function<void(const Window&)> prepare,
-                                                 std::string& error) {
+                                                 std::function<void(Window&)> prepare, std::string& error) {
   if (!settings.offscreen) return Open(settings, error);
   if (s_current) {
     error = "a window is already open";
@@ -162,6 +172,7 @@ std::unique_ptr<Window> Window::OpenInBackground(const WindowSettings& settings,
   // SDL's video starts on this thread: its subsystem counts and hints are not to be shared with a worker.
   if (!StartVideo(settings, error)) return nullptr;
   std::unique_ptr<Window> window(new Window());
+  window->_serial = ++g_windowsMade;
   window->_offscreen = true;
   window->_contentSize = {settings.width, settings.height};
   window->_openingState = std::make_unique<Opening>();
@@ -203,6 +214,7 @@ bool Window::AwaitContext(std::string& error) {
       SDL_GL_MakeCurrent(_window, _context);
       LogOpened();
     }
+    MarkHandedOver();
   }
   if (_context) return true;
   error = _openingState ? _openingState->error : "the window has no context";
@@ -239,6 +251,8 @@ bool Window::onlySoftwareDevices() const {
 
 Window::~Window() {
   if (_opening) SDL_WaitThread(_opening, nullptr);
+  MarkHandedOver();  // closing unblocks shared work still waiting for the hand-over
+  AwaitSharedWork();
   if (s_current == this) s_current = nullptr;
   if (_context) SDL_GL_DeleteContext(_context);
   if (_window) SDL_DestroyWindow(_window);
@@ -284,6 +298,138 @@ glm::vec2 Window::NormalizedToContent(glm::vec2 normalized) const {
 
 void Window::SwapBuffers() {
   SDL_GL_SwapWindow(_window);
+}
+
+namespace {
+
+#if !defined(__EMSCRIPTEN__)
+// EGL through SDL's loader, so that the window module needs no EGL library of its own.
+template <class Function>
+Function Egl(const char* name) {
+  return reinterpret_cast<Function>(SDL_GL_GetProcAddress(name));
+}
+#endif
+
+// What a shared context is made from: the window's display, context and configuration, read where the
+// window's context is current.
+struct ShareSource {
+  void* display = nullptr;
+  void* context = nullptr;
+  void* config = nullptr;
+};
+
+ShareSource CurrentShareSource() {
+  ShareSource source;
+#if !defined(__EMSCRIPTEN__)
+  const auto currentDisplay = Egl<PFNEGLGETCURRENTDISPLAYPROC>("eglGetCurrentDisplay");
+  const auto currentContext = Egl<PFNEGLGETCURRENTCONTEXTPROC>("eglGetCurrentContext");
+  const auto queryContext = Egl<PFNEGLQUERYCONTEXTPROC>("eglQueryContext");
+  const auto chooseConfig = Egl<PFNEGLCHOOSECONFIGPROC>("eglChooseConfig");
+  const auto queryString = Egl<PFNEGLQUERYSTRINGPROC>("eglQueryString");
+  if (!currentDisplay || !currentContext || !queryContext || !chooseConfig || !queryString) return {};
+  const EGLDisplay display = currentDisplay();
+  const EGLContext context = currentContext();
+  const char* extensions = display != EGL_NO_DISPLAY ? queryString(display, EGL_EXTENSIONS) : nullptr;
+  // Without a surface of its own it never competes for the window's, which one thread at a time may hold.
+  if (context == EGL_NO_CONTEXT || !extensions ||
+      std::string_view(extensions).find("EGL_KHR_surfaceless_context") == std::string_view::npos)
+    return {};
+  EGLint id = 0;
+  EGLint found = 0;
+  EGLConfig config = nullptr;
+  if (!queryContext(display, context, EGL_CONFIG_ID, &id)) return {};
+  const EGLint wanted[] = {EGL_CONFIG_ID, id, EGL_NONE};
+  if (!chooseConfig(display, wanted, &config, 1, &found) || found != 1) return {};
+  source = {display, context, config};
+#endif
+  return source;
+}
+
+// Makes a context sharing `source`'s objects and current on this thread without a surface; null when the
+// driver will not.
+void* MakeSharedContextCurrent(const ShareSource& source) {
+#if defined(__EMSCRIPTEN__)
+  (void)source;
+  return nullptr;
+#else
+  const auto bindApi = Egl<PFNEGLBINDAPIPROC>("eglBindAPI");
+  const auto createContext = Egl<PFNEGLCREATECONTEXTPROC>("eglCreateContext");
+  const auto makeCurrent = Egl<PFNEGLMAKECURRENTPROC>("eglMakeCurrent");
+  const auto destroyContext = Egl<PFNEGLDESTROYCONTEXTPROC>("eglDestroyContext");
+  if (!source.context || !bindApi || !createContext || !makeCurrent || !destroyContext) return nullptr;
+  if (!bindApi(EGL_OPENGL_ES_API)) return nullptr;  // the API is chosen per thread
+  // The same version the window's context was asked for.
+  const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0, EGL_NONE};
+  const EGLContext context = createContext(source.display, source.config, source.context, attributes);
+  if (context == EGL_NO_CONTEXT) return nullptr;
+  if (!makeCurrent(source.display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
+    destroyContext(source.display, context);
+    return nullptr;
+  }
+  return context;
+#endif
+}
+
+void ReleaseSharedContext(const ShareSource& source, void* context) {
+#if !defined(__EMSCRIPTEN__)
+  if (context) {
+    Egl<PFNEGLMAKECURRENTPROC>("eglMakeCurrent")(source.display, EGL_NO_SURFACE, EGL_NO_SURFACE,
+                                                 EGL_NO_CONTEXT);
+    Egl<PFNEGLDESTROYCONTEXTPROC>("eglDestroyContext")(source.display, context);
+  }
+  // EGL's state of this thread goes with it, not at some later exit.
+  if (const auto releaseThread = Egl<PFNEGLRELEASETHREADPROC>("eglReleaseThread")) releaseThread();
+#if defined(__GLIBC__)
+  // What the driver freed with the context sits in this thread's malloc arena, which glibc does not hand
+  // back by itself: returned now, it is not carried into the first frame's peak.
+  malloc_trim(0);
+#endif
+#else
+  (void)source;
+  (void)context;
+#endif
+}
+
+}  // namespace
+
+bool Window::StartSharedWork(std::function<void(bool contextCurrent)> work) {
+  AwaitSharedWork();
+  if (!_context || SDL_GL_GetCurrentContext() != _context) return false;
+  const ShareSource source = CurrentShareSource();
+  if (!source.context) return false;
+  try {
+    _sharedWork = std::thread([this, source, work = std::move(work)] {
+      // Made here, so that the thread that holds the window's context does not wait for it, and only once
+      // the context has been handed over: EGL makes one wait for the other.
+      {
+        std::unique_lock lock(_handOverMutex);
+        _handOver.wait(lock, [&] { return _handedOver; });
+      }
+      void* context = MakeSharedContextCurrent(source);
+      try {
+        work(context != nullptr);
+      } catch (const std::exception& e) {
+        Log::Exception(e, "working on a shared GL context");
+      }
+      ReleaseSharedContext(source, context);
+    });
+  } catch (const std::system_error& e) {
+    Log::Exception(e, "starting a thread for a shared GL context");
+    return false;
+  }
+  return true;
+}
+
+void Window::AwaitSharedWork() {
+  if (_sharedWork.joinable()) _sharedWork.join();
+}
+
+void Window::MarkHandedOver() {
+  {
+    const std::lock_guard lock(_handOverMutex);
+    _handedOver = true;
+  }
+  _handOver.notify_all();
 }
 
 namespace {

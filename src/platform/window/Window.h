@@ -1,9 +1,12 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include <glm/glm.hpp>
 
@@ -37,8 +40,7 @@ class Window {
   // (SDL wants it made on the main thread), and `prepare` is not run. Null with `error` set when SDL's
   // video or the thread cannot be had; a window or context that cannot be made is reported by AwaitContext.
   static std::unique_ptr<Window> OpenInBackground(const WindowSettings& settings,
-                                                  std::function<void(const Window&)> prepare,
-                                                  std::string& error);
+                                                  std::function<void(Window&)> prepare, std::string& error);
   ~Window();
 
   // Whether the context is still being made (or prepared) on the worker.
@@ -56,6 +58,8 @@ class Window {
   Window& operator=(const Window&) = delete;
 
   static Window* current() { return s_current; }
+  // Different for every window the process opens, where an address may be reused.
+  std::uint64_t serial() const { return _serial; }
 
   bool offscreen() const { return _offscreen; }
   // Size of the window's own framebuffer in pixels.
@@ -75,6 +79,16 @@ class Window {
   void SwapBuffers();
   SDL_Window* sdlWindow() const { return _window; }
 
+  // Runs `work` on a thread of its own with a second context current there, one that shares this window's
+  // programs, buffers and textures (not its vertex arrays or framebuffers) and has no surface, so that it
+  // can build objects while the window's context draws elsewhere. Call it where the window's context is
+  // current. False, and `work` not run, when the driver cannot share without a surface or there is no
+  // thread; `work` is told false, and must not touch GL, when the context itself cannot be made. The window
+  // waits for it in AwaitSharedWork or when it closes. The second context is made once this window's context
+  // is current where it is used (after AwaitContext), since EGL lets the two makings hold each other up.
+  bool StartSharedWork(std::function<void(bool contextCurrent)> work);
+  void AwaitSharedWork();
+
  private:
   struct Opening;
   Window() = default;
@@ -86,6 +100,8 @@ class Window {
   void WaitFor(bool Opening::*reached) const;
   // The worker's body. An SDL thread, which frees what SDL keeps for it (its current context, its error).
   static int MakeInBackground(void* window);
+  // The context is with the thread that uses it (or the window closes): shared work may start.
+  void MarkHandedOver();
 
   static Window* s_current;
   SDL_Window* _window = nullptr;
@@ -97,6 +113,11 @@ class Window {
   SDL_Thread* _opening = nullptr;
   std::string _renderer;
   bool _onlySoftwareDevices = false;
+  std::thread _sharedWork;
+  std::mutex _handOverMutex;
+  std::condition_variable _handOver;
+  bool _handedOver = false;
+  std::uint64_t _serial = 0;
 };
 
 // The platform events of the frame. The window system pumps SDL once at the start of every frame and hands

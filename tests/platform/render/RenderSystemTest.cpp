@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -64,6 +67,131 @@ TEST_F(BackgroundRenderTest, TheCapIsKnownBeforeTheFirstFrameTakesTheContextOver
   ASSERT_TRUE(image);
   EXPECT_EQ(image->GetPixel(kWidth / 2, kHeight / 2), glm::u8vec4(255, 0, 0, 255));
   EXPECT_EQ(image->GetPixel(5, 5), glm::u8vec4(0, 0, 255, 255));
+}
+
+// The programs built on the context that shares the window's draw what the window's own would: a frame
+// with every variant a first frame uses (the shadow pass and lit surfaces, each skinned or not, the sky
+// and the overlay) is the same, pixel for pixel, started either way.
+TEST_F(BackgroundRenderTest, ProgramsBuiltAlongsideDrawAsTheWindowsOwn) {
+  const Texture white(1, 1, glm::u8vec4(255));
+  const int overlay = Overlay::AddPass([&](OverlayBatch& batch) {
+    batch.DrawQuad(&white, Rect(4, 4, 20, 10), Rect(0, 0, 1, 1), {0, 1, 0, 0.5f});
+  });
+  const auto draw = [&] {
+    auto* light = GameObject::Create("Light")->AddComponent<Light>();
+    light->transform()->SetRotation(math::Euler(60.f, 30.f, 0.f));
+    light->SetShadowStrength(1.f);
+    camera->SetClearFlags(CameraClearFlags::Skybox);
+    camera->transform()->SetPositionAndRotation({0.f, 3.f, -6.f}, math::Euler(20.f, 0.f, 0.f));
+    auto* ground = GameObject::Create("Ground");
+    ground->AddComponent<MeshFilter>()->SetSharedMesh(Mesh::CreatePlane(8.f, 8.f, 1));
+    ground->AddComponent<MeshRenderer>()->SetSharedMaterial(Colour({0.5f, 0.5f, 0.5f, 1.f}, true));
+    Box({0.f, 1.f, 0.f}, glm::vec3(1.f), Colour({0.8f, 0.2f, 0.2f, 1.f}, true));
+    auto mesh = Mesh::CreateBox(glm::vec3(0.6f));
+    std::vector<BoneWeight> weights(static_cast<std::size_t>(mesh->vertexCount()));
+    for (auto& w : weights) w.weight = {1.f, 0.f, 0.f, 0.f};
+    mesh->SetBoneWeights(std::move(weights));
+    const glm::mat4 bind(1.f);
+    mesh->SetBindposes(std::span<const glm::mat4>(&bind, 1));
+    auto* bone = GameObject::Create("Bone");
+    bone->transform()->SetPosition({1.5f, 1.f, 0.f});
+    auto* skinned = GameObject::Create("Body")->AddComponent<SkinnedMeshRenderer>();
+    skinned->SetSharedMesh(mesh);
+    skinned->SetBones({bone->transform()});
+    skinned->SetSharedMaterial(Colour({0.2f, 0.8f, 0.2f, 1.f}, true));
+    return Frame();
+  };
+  const auto alongside = draw();
+  TearDown();
+  Start(false);
+  const auto own = draw();
+  Overlay::RemovePass(overlay);
+  ASSERT_TRUE(alongside && own);
+  ASSERT_EQ(alongside->pixels(), own->pixels());
+  EXPECT_GT(render->stats().shadowCasters, 1);
+  EXPECT_GT(render->stats().overlayQuads, 0);
+}
+
+// The first frame's programs are kept as the driver's binaries and read back at the next start; a cache
+// file that is damaged, cut short or made for other sources is refused, the program built again and the
+// file replaced. Every start draws the same picture.
+TEST_F(BackgroundRenderTest, CachedProgramsAreReadBackAndBadOnesRebuilt) {
+  test::TempDir cache;
+  RenderSystem::SetProgramCache(cache.path());
+  const auto draw = [&] {
+    auto* light = GameObject::Create("Light")->AddComponent<Light>();
+    light->transform()->SetRotation(math::Euler(60.f, 30.f, 0.f));
+    camera->SetClearFlags(CameraClearFlags::Skybox);
+    Box({0.f, 1.f, 0.f}, glm::vec3(1.f), Colour({0.8f, 0.2f, 0.2f, 1.f}, true));
+    auto image = Frame();
+    window->AwaitSharedWork();  // the cache is written once the programs are handed over
+    return image;
+  };
+  const auto restart = [&] {
+    TearDown();
+    Start(true);
+  };
+  const auto first = draw();
+  ASSERT_TRUE(first);
+  const std::filesystem::path lit = cache.path() / ("program-" + std::to_string(2 | 4) + ".bin");
+  ASSERT_TRUE(std::filesystem::exists(lit));
+  const std::string written = cache.Read(lit.filename().string());
+
+  const struct {
+    const char* what;
+    std::function<std::string(std::string)> spoil;
+  } cases[] = {{"intact", [](std::string entry) { return entry; }},
+               {"cut short", [](std::string entry) { return entry.substr(0, entry.size() / 2); }},
+               {"a byte of the binary changed",
+                [](std::string entry) {
+                  entry[entry.size() - 7] = static_cast<char>(entry[entry.size() - 7] ^ 0x5a);
+                  return entry;
+                }},
+               {"other sources", [](std::string entry) {
+                  entry[8] = static_cast<char>(entry[8] ^ 1);  // the hash, after the magic
+                  return entry;
+                }}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    cache.Write(lit.filename().string(), c.spoil(written));
+    restart();
+    test::LogCapture log;
+    const auto again = draw();
+    Log::DeliverPending();  // the builder's lines
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->pixels(), first->pixels());
+    const bool intact = std::string_view(c.what) == "intact";
+    EXPECT_EQ(log.Contains("is stale or damaged"), !intact);
+    EXPECT_EQ(cache.Read(lit.filename().string()).size(), written.size());
+  }
+  RenderSystem::SetProgramCache({});
+}
+
+// Programs prepared for a window that closed without drawing belong to its context: the next window's
+// render system builds its own, even where the new window takes the old one's place in memory.
+TEST_F(RenderTest, ProgramsOfAWindowClosedUndrawnAreNotTakenByTheNext) {
+  TearDown();
+  WindowSettings settings;
+  settings.offscreen = true;
+  settings.width = kWidth;
+  settings.height = kHeight;
+  std::string error;
+  {
+    auto undrawn = Window::OpenInBackground(settings, &RenderSystem::PrepareInBackground, error);
+    ASSERT_TRUE(undrawn) << error;
+    ASSERT_TRUE(undrawn->AwaitContext(error)) << error;
+  }
+  Start(false);
+  // Drawn with prepared variants: a lit surface under a shadowing light, and the sky.
+  auto* light = GameObject::Create("Light")->AddComponent<Light>();
+  light->transform()->SetRotation(math::Euler(90.f, 0.f, 0.f));
+  camera->SetClearFlags(CameraClearFlags::Skybox);
+  Box({0.f, 1.f, 0.f}, glm::vec3(1.f), Colour({1.f, 0.f, 0.f, 1.f}, true));
+  auto image = Frame();
+  ASSERT_TRUE(image);
+  const glm::u8vec4 box = image->GetPixel(kWidth / 2, kHeight / 2);
+  EXPECT_GT(int(box.r), 2 * int(box.g) + 20) << int(box.r) << " " << int(box.g);
+  EXPECT_NE(image->GetPixel(5, kHeight - 5), glm::u8vec4(0, 0, 0, 255));  // the sky, not the cleared black
 }
 
 // Only front faces are drawn: from inside a box nothing of it shows.

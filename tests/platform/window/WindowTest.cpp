@@ -1,3 +1,5 @@
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -35,6 +37,64 @@ class WindowTest : public testing::Test {
 
   std::unique_ptr<Window> window;
 };
+
+// GL entry points through SDL, so that the window tests link no GL library.
+template <class Function>
+Function Gl(const char* name) {
+  return reinterpret_cast<Function>(SDL_GL_GetProcAddress(name));
+}
+using CreateShader = unsigned int (*)(unsigned int);
+using IsShader = unsigned char (*)(unsigned int);
+using DeleteShader = void (*)(unsigned int);
+constexpr unsigned int kVertexShader = 0x8B31;
+
+// Work on the shared context runs on its own thread and makes objects the window's context sees; the
+// window's context stays current where it was.
+TEST_F(WindowTest, SharedWorkMakesObjectsTheWindowsContextSees) {
+  SDL_GLContext mine = SDL_GL_GetCurrentContext();
+  ASSERT_NE(mine, nullptr);
+  std::thread::id workedOn;
+  bool contextInWork = false;
+  unsigned int shader = 0;
+  ASSERT_TRUE(window->StartSharedWork([&](bool contextCurrent) {
+    workedOn = std::this_thread::get_id();
+    contextInWork = contextCurrent;
+    if (contextCurrent) shader = Gl<CreateShader>("glCreateShader")(kVertexShader);
+  }));
+  window->AwaitSharedWork();
+  EXPECT_NE(workedOn, std::this_thread::get_id());
+  ASSERT_TRUE(contextInWork);
+  ASSERT_NE(shader, 0u);
+  EXPECT_EQ(SDL_GL_GetCurrentContext(), mine);
+  EXPECT_TRUE(Gl<IsShader>("glIsShader")(shader));
+  Gl<DeleteShader>("glDeleteShader")(shader);
+}
+
+// Only where the window's context is current can a context share it; elsewhere nothing is started.
+TEST_F(WindowTest, SharedWorkNeedsTheWindowsContextCurrent) {
+  bool started = true;
+  bool worked = false;
+  std::thread elsewhere([&] { started = window->StartSharedWork([&](bool) { worked = true; }); });
+  elsewhere.join();
+  window->AwaitSharedWork();
+  EXPECT_FALSE(started);
+  EXPECT_FALSE(worked);
+}
+
+// Closing the window waits for work still running on its shared context.
+TEST(WindowOpenTest, ClosingWaitsForSharedWork) {
+  std::string error;
+  auto window = Window::Open(Offscreen(16, 16), error);
+  ASSERT_TRUE(window) << error;
+  PinGlDriverModules();
+  std::atomic<bool> finished = false;
+  ASSERT_TRUE(window->StartSharedWork([&](bool) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    finished = true;
+  }));
+  window.reset();
+  EXPECT_TRUE(finished);
+}
 
 // A portrait image in a square window sits in a centred column; points map into its pixels, origin at
 // its bottom left, and the bars map outside it.
