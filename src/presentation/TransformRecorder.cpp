@@ -25,6 +25,15 @@ std::int32_t FindTimeIndex(std::int32_t count, TimeAt timeAt, float value, std::
   return minIndex;
 }
 
+// One member of every pose, in order.
+template <class Pose, class T>
+std::vector<T> Column(const std::vector<Pose>& poses, T Pose::*member) {
+  std::vector<T> column;
+  column.reserve(poses.size());
+  for (const Pose& pose : poses) column.push_back(pose.*member);
+  return column;
+}
+
 }  // namespace
 
 std::vector<std::vector<TransformRecorder::Pose>>& TransformRecorder::SpareRooms() {
@@ -76,21 +85,15 @@ void TransformRecorder::Load(const std::vector<float>& times, const std::vector<
 }
 
 std::vector<float> TransformRecorder::times() const {
-  std::vector<float> column(_poses.size());
-  std::transform(_poses.begin(), _poses.end(), column.begin(), [](const Pose& p) { return p.time; });
-  return column;
+  return Column(_poses, &Pose::time);
 }
 
 std::vector<glm::vec3> TransformRecorder::positions() const {
-  std::vector<glm::vec3> column(_poses.size());
-  std::transform(_poses.begin(), _poses.end(), column.begin(), [](const Pose& p) { return p.position; });
-  return column;
+  return Column(_poses, &Pose::position);
 }
 
 std::vector<glm::quat> TransformRecorder::rotations() const {
-  std::vector<glm::quat> column(_poses.size());
-  std::transform(_poses.begin(), _poses.end(), column.begin(), [](const Pose& p) { return p.rotation; });
-  return column;
+  return Column(_poses, &Pose::rotation);
 }
 
 std::int32_t TransformRecorder::GetTimeIndex(const std::vector<float>& values, float value,
