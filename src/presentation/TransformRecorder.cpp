@@ -7,48 +7,58 @@
 
 namespace {
 
-struct Room {
-  std::vector<float> times;
-  std::vector<glm::vec3> positions;
-  std::vector<glm::quat> rotations;
-};
+// The first index i from `minIndex` with timeAt(i) < value <= timeAt(i + 1); the last index when `value`
+// lies past the last entry; otherwise `minIndex`.
+template <class TimeAt>
+std::int32_t FindTimeIndex(std::int32_t count, TimeAt timeAt, float value, std::int32_t minIndex) {
+  if (minIndex < 0 || minIndex >= count) return minIndex;
+  if (timeAt(minIndex) > value) return minIndex;
+  for (std::int32_t i = minIndex; i <= count - 2; ++i) {
+    // A clock exactly on entry i + 1 belongs to the span that ends there. Kept out, it would never advance
+    // while the replay runs at the recorded pace on a fixed frame delta: every frame lands on an entry and
+    // the pose froze.
+    if (timeAt(i) < value && timeAt(i + 1) >= value) return i;
+  }
+  // A clock past the whole recording lands on the last frame: staying at `minIndex` would hold a pose from
+  // the middle of the recording and hide the frames (and the attacks) that were jumped over.
+  if (value > timeAt(count - 1)) return count - 1;
+  return minIndex;
+}
 
-std::vector<Room>& SpareRooms() {
-  static std::vector<Room> rooms;
-  return rooms;
+// One member of every pose, in order.
+template <class Pose, class T>
+std::vector<T> Column(const std::vector<Pose>& poses, T Pose::*member) {
+  std::vector<T> column;
+  column.reserve(poses.size());
+  for (const Pose& pose : poses) column.push_back(pose.*member);
+  return column;
 }
 
 }  // namespace
 
+std::vector<std::vector<TransformRecorder::Pose>>& TransformRecorder::SpareRooms() {
+  static std::vector<std::vector<Pose>> rooms;
+  return rooms;
+}
+
 TransformRecorder::TransformRecorder() {
-  if (std::vector<Room>& spare = SpareRooms(); !spare.empty()) {
-    _times = std::move(spare.back().times);
-    _positions = std::move(spare.back().positions);
-    _rotations = std::move(spare.back().rotations);
+  if (auto& spare = SpareRooms(); !spare.empty()) {
+    _poses = std::move(spare.back());
     spare.pop_back();
     return;
   }
-  _times.reserve(_capacity);
-  _positions.reserve(_capacity);
-  _rotations.reserve(_capacity);
+  _poses.reserve(_capacity);
 }
 
 void TransformRecorder::ReserveAhead(std::size_t count) {
-  std::vector<Room>& spare = SpareRooms();
+  auto& spare = SpareRooms();
   spare.reserve(count);
-  while (spare.size() < count) {
-    Room& room = spare.emplace_back();
-    room.times.reserve(_capacity);
-    room.positions.reserve(_capacity);
-    room.rotations.reserve(_capacity);
-  }
+  while (spare.size() < count) spare.emplace_back().reserve(_capacity);
 }
 
 void TransformRecorder::Clear() {
   _timeIndex = 0;
-  _times.clear();
-  _positions.clear();
-  _rotations.clear();
+  _poses.clear();
 }
 
 void TransformRecorder::Record() {
@@ -65,57 +75,55 @@ void TransformRecorder::Play() {
   _play = true;
 }
 
-void TransformRecorder::Load(const std::vector<float>& times, std::vector<glm::vec3> positions,
-                             std::vector<glm::quat> rotations) {
+void TransformRecorder::Load(const std::vector<float>& times, const std::vector<glm::vec3>& positions,
+                             const std::vector<glm::quat>& rotations) {
   Clear();
   const std::size_t frames = std::min({times.size(), positions.size(), rotations.size()});
-  _times.assign(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(frames));
-  _positions = std::move(positions);
-  _rotations = std::move(rotations);
-  _positions.resize(frames);
-  _rotations.resize(frames);
+  _poses.reserve(frames);
+  for (std::size_t i = 0; i < frames; ++i) _poses.push_back({times[i], positions[i], rotations[i]});
   _record = false;
+}
+
+std::vector<float> TransformRecorder::times() const {
+  return Column(_poses, &Pose::time);
+}
+
+std::vector<glm::vec3> TransformRecorder::positions() const {
+  return Column(_poses, &Pose::position);
+}
+
+std::vector<glm::quat> TransformRecorder::rotations() const {
+  return Column(_poses, &Pose::rotation);
 }
 
 std::int32_t TransformRecorder::GetTimeIndex(const std::vector<float>& values, float value,
                                              std::int32_t minIndex) {
-  const auto count = static_cast<std::int32_t>(values.size());
-  if (minIndex < 0 || minIndex >= count) return minIndex;
-  if (values[static_cast<std::size_t>(minIndex)] > value) return minIndex;
-  for (std::int32_t i = minIndex; i <= count - 2; ++i) {
-    // A clock exactly on entry i + 1 belongs to the span that ends there. Kept out, it would never advance
-    // while the replay runs at the recorded pace on a fixed frame delta: every frame lands on an entry and
-    // the pose froze.
-    if (values[static_cast<std::size_t>(i)] < value && values[static_cast<std::size_t>(i) + 1] >= value)
-      return i;
-  }
-  // A clock past the whole recording lands on the last frame: staying at `minIndex` would hold a pose from
-  // the middle of the recording and hide the frames (and the attacks) that were jumped over.
-  if (value > values.back()) return count - 1;
-  return minIndex;
+  return FindTimeIndex(
+      static_cast<std::int32_t>(values.size()),
+      [&](std::int32_t i) { return values[static_cast<std::size_t>(i)]; }, value, minIndex);
 }
 
 void TransformRecorder::ManualLateUpdate() {
   platform::Transform* t = transform();
   if (_play) {
-    if (_times.size() < 2) return;
+    if (_poses.size() < 2) return;
     _time += platform::Time::deltaTime();
-    _timeIndex = GetTimeIndex(_times, _time, _timeIndex);
-    const auto last = static_cast<std::int32_t>(_times.size()) - 1;
-    if (_timeIndex < last) {
-      const auto i = static_cast<std::size_t>(_timeIndex);
-      const float a = std::clamp((_time - _times[i]) / (_times[i + 1] - _times[i]), 0.f, 1.f);
-      t->SetPositionAndRotation(glm::mix(_positions[i], _positions[i + 1], a),
-                                glm::normalize(glm::lerp(_rotations[i], _rotations[i + 1], a)));
+    const auto count = static_cast<std::int32_t>(_poses.size());
+    _timeIndex = FindTimeIndex(
+        count, [&](std::int32_t i) { return _poses[static_cast<std::size_t>(i)].time; }, _time, _timeIndex);
+    if (_timeIndex < count - 1) {
+      const Pose& from = _poses[static_cast<std::size_t>(_timeIndex)];
+      const Pose& to = _poses[static_cast<std::size_t>(_timeIndex) + 1];
+      const float a = std::clamp((_time - from.time) / (to.time - from.time), 0.f, 1.f);
+      t->SetPositionAndRotation(glm::mix(from.position, to.position, a),
+                                glm::normalize(glm::lerp(from.rotation, to.rotation, a)));
     } else {
-      _timeIndex = last;
-      t->SetPositionAndRotation(_positions.back(), _rotations.back());
+      _timeIndex = count - 1;
+      t->SetPositionAndRotation(_poses.back().position, _poses.back().rotation);
     }
   }
   if (_record) {
     _time += platform::Time::deltaTime();
-    _times.push_back(_time);
-    _positions.push_back(t->position());
-    _rotations.push_back(t->rotation());
+    _poses.push_back({_time, t->position(), t->rotation()});
   }
 }

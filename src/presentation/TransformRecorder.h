@@ -28,20 +28,29 @@ class TransformRecorder final : public platform::Component {
   // lies past the last entry; otherwise (`value` at or before the entry at `minIndex`) `minIndex`.
   static std::int32_t GetTimeIndex(const std::vector<float>& values, float value, std::int32_t minIndex);
 
-  const std::vector<float>& times() const { return _times; }
-  const std::vector<glm::vec3>& positions() const { return _positions; }
-  const std::vector<glm::quat>& rotations() const { return _rotations; }
+  // Copies of the recorded columns (for a replay file).
+  std::vector<float> times() const;
+  std::vector<glm::vec3> positions() const;
+  std::vector<glm::quat> rotations() const;
   // Takes a recording kept elsewhere (a replay file): the poses of the first frames of the level's clock
   // `times`. Recording stops; `Play` starts the playback.
-  void Load(const std::vector<float>& times, std::vector<glm::vec3> positions,
-            std::vector<glm::quat> rotations);
+  void Load(const std::vector<float>& times, const std::vector<glm::vec3>& positions,
+            const std::vector<glm::quat>& rotations);
   bool recording() const { return _record; }
   bool playing() const { return _play; }
 
  private:
-  std::vector<float> _times;
-  std::vector<glm::vec3> _positions;
-  std::vector<glm::quat> _rotations;
+  struct Pose {
+    float time;
+    glm::vec3 position;
+    glm::quat rotation;
+  };
+
+  // One array, not one per column: recording starts in the level's first frame, and each array's first
+  // page is touched then, for each of the level's fifty or so recorders.
+  std::vector<Pose> _poses;
+  // Arrays made by `ReserveAhead` for recorders to come.
+  static std::vector<std::vector<Pose>>& SpareRooms();
   float _time = 0.f;
   bool _record = false;
   bool _play = false;
