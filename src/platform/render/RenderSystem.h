@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -101,6 +102,16 @@ class RenderSystem final : public EngineSystem {
   bool StartDevice();
   static std::int32_t ShadowmapCapFor(const std::string& renderer);
   static std::unique_ptr<Program> BuildProgram(int key);
+  // The GL_RENDERER and GL_VERSION of the current context, which a cached binary must have been made by.
+  static std::string CurrentDevice();
+  // The program from the cache, else built and written to it (or appended to `deferred`, when given, for
+  // the caller to write later).
+  static std::unique_ptr<Program> LoadOrBuild(
+      int key, const std::string& device,
+      std::vector<std::pair<std::filesystem::path, std::string>>* deferred);
+  // Builds every program the current light draws with, then releases the shader compiler and hands its
+  // heap back if any program was compiled since the last release.
+  void ReleaseCompilerOnceAllBuilt();
   // The program from its cached binary; null when there is none or it is stale or damaged.
   static std::unique_ptr<Program> LoadCachedProgram(int key, const std::string& device);
   // Programs built by PrepareInBackground, and the window whose contexts share them.
@@ -132,6 +143,7 @@ class RenderSystem final : public EngineSystem {
   std::shared_ptr<Window> _window;
   std::unique_ptr<Targets> _targets;
   std::map<int, std::unique_ptr<Program>> _programs;
+  std::string _device;  // CurrentDevice(), read at the first program built here
   std::vector<platform::DrawItem> _items;
   std::vector<const platform::DrawItem*> _opaque;
   std::vector<const platform::DrawItem*> _blended;

@@ -1,6 +1,7 @@
 #include "platform/render/internal/RenderSystemParts.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -16,7 +17,12 @@
 #include <utility>
 #include <vector>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "platform/core/Log.h"
+#include "platform/render/Light.h"
 #include "platform/render/Shaders.h"
 #include "platform/window/Window.h"
 
@@ -24,10 +30,16 @@ namespace platform {
 
 namespace {
 
-// What a first frame of play draws with, in the order it draws: the shadow pass, each skinned or not, the
-// lit surfaces with shadows, the sky and the overlay. The other variants are built at their first use.
-constexpr int kFirstFrame[] = {
-    kShadowPass, kShadowPass | kSkinned, kLit | kShadows, kSkinned | kLit | kShadows, kSky, kOverlay};
+// What play draws with under a light that casts shadows, the first frame's programs first, in the order it
+// draws: the shadow pass, each skinned or not, the lit surfaces with shadows, the sky and the overlay; then
+// the unlit surfaces, which effects use later in play. With all of them built up front the shader compiler
+// can be released after the first frame and is not needed again.
+constexpr int kPrepared[] = {
+    kShadowPass, kShadowPass | kSkinned, kLit | kShadows, kSkinned | kLit | kShadows, kSky, kOverlay, 0,
+    kSkinned};
+
+// Programs compiled from source since the compiler was last released, on any thread.
+std::atomic<int> compiledSinceRelease{0};
 
 // A program's sources: the shared text and the variant's defines.
 struct ProgramSources {
@@ -199,7 +211,7 @@ void RenderSystem::PrepareInBackground(Window& window) {
     const std::lock_guard lock(prepared.mutex);
     prepared.window = window.serial();
     prepared.ready.clear();
-    prepared.pending.assign(std::begin(kFirstFrame), std::end(kFirstFrame));
+    prepared.pending.assign(std::begin(kPrepared), std::end(kPrepared));
   }
   // Built on a thread of their own, so that the window's context is handed over at once: the first frame
   // creates its targets and collects its draws meanwhile, and waits only for a program not built yet.
@@ -212,22 +224,10 @@ void RenderSystem::PrepareInBackground(Window& window) {
       Log::Info("no shared GL context: shader programs are built at their first use");
       return;
     }
-    GLint formats = 0;
-    glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
-    const bool cached = formats > 0 && !ProgramCacheFolder().empty();
-    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    const std::string device = std::string(renderer ? renderer : "") + "\n" + (version ? version : "");
+    const std::string device = CurrentDevice();
     std::vector<std::pair<std::filesystem::path, std::string>> toWrite;
-    bool compiled = false;
-    for (const int key : kFirstFrame) {
-      std::unique_ptr<Program> program = cached ? LoadCachedProgram(key, device) : nullptr;
-      if (!program) {
-        program = BuildProgram(key);
-        compiled = true;
-        if (cached && program->id)
-          toWrite.emplace_back(CacheFile(key), CacheEntry(program->id, CacheHash(SourcesFor(key), device)));
-      }
+    for (const int key : kPrepared) {
+      std::unique_ptr<Program> program = LoadOrBuild(key, device, &toWrite);
       // Finished before the other context binds it, as objects shared between contexts must be.
       glFinish();
       Prepared().Publish(key, std::move(program));
@@ -235,12 +235,9 @@ void RenderSystem::PrepareInBackground(Window& window) {
     for (const auto& [file, entry] : toWrite) {
       if (!entry.empty()) WriteCacheEntry(file, entry);
     }
-    // The compiler's start-up (most of the first program's cost, once a process) is paid here rather than by
-    // the first variant built later in play, in the middle of a frame.
-    if (!compiled) glDeleteProgram(BuildProgram(kLit)->id);
   });
   if (!started) {
-    for (const int key : kFirstFrame) prepared.Publish(key, BuildProgram(key));
+    for (const int key : kPrepared) prepared.Publish(key, BuildProgram(key));
   }
 }
 
@@ -270,14 +267,68 @@ void RenderSystem::DropPrepared() {
 RenderSystem::Program& RenderSystem::ProgramFor(int key) {
   auto& slot = _programs[key];
   if (!slot) slot = TakePrepared(key);
-  if (!slot) slot = BuildProgram(key);
+  if (!slot) {
+    if (_device.empty()) _device = CurrentDevice();
+    slot = LoadOrBuild(key, _device, nullptr);
+  }
   return *slot;
+}
+
+std::string RenderSystem::CurrentDevice() {
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  return std::string(renderer ? renderer : "") + "\n" + (version ? version : "");
+}
+
+std::unique_ptr<RenderSystem::Program> RenderSystem::LoadOrBuild(
+    int key, const std::string& device,
+    std::vector<std::pair<std::filesystem::path, std::string>>* deferred) {
+  GLint formats = 0;
+  glGetIntegerv(GL_NUM_PROGRAM_BINARY_FORMATS, &formats);
+  const bool cached = formats > 0 && !ProgramCacheFolder().empty();
+  std::unique_ptr<Program> program = cached ? LoadCachedProgram(key, device) : nullptr;
+  if (program) return program;
+  program = BuildProgram(key);
+  if (cached && program->id) {
+    std::string entry = CacheEntry(program->id, CacheHash(SourcesFor(key), device));
+    if (deferred) {
+      deferred->emplace_back(CacheFile(key), std::move(entry));
+    } else if (!entry.empty()) {
+      WriteCacheEntry(CacheFile(key), entry);
+    }
+  }
+  return program;
+}
+
+void RenderSystem::ReleaseCompilerOnceAllBuilt() {
+#if !defined(__EMSCRIPTEN__)
+  // The driver's shader compiler keeps its library of built-in functions (about 7 MiB of heap on Mesa)
+  // until it is released, and builds it again for the next program. So every program that a frame under
+  // the current light can draw with is built (or taken from the builder) first; when none of them was
+  // compiled, from the cache, the compiler never started and there is nothing to hand back. A browser
+  // keeps its own compiler, and wasm memory never shrinks.
+  const Light* light = Light::main();
+  const bool shadows = light && light->shadows() != LightShadows::None;
+  for (const bool skinned : {false, true}) {
+    for (const bool lit : {false, true}) SurfaceProgram(skinned, lit, shadows);
+    if (shadows) ShadowProgram(skinned);
+  }
+  ProgramFor(kSky);
+  ProgramFor(kOverlay);
+  if (compiledSinceRelease.exchange(0) == 0) return;
+  glReleaseShaderCompiler();
+#if defined(__GLIBC__)
+  // free() keeps the pages in every thread's arena; hand them back.
+  malloc_trim(0);
+#endif
+#endif
 }
 
 std::unique_ptr<RenderSystem::Program> RenderSystem::BuildProgram(int key) {
   auto program = std::make_unique<Program>();
   const ProgramSources sources = SourcesFor(key);
   std::string error;
+  compiledSinceRelease.fetch_add(1);
   program->id = gl::BuildProgram(sources.vertex, sources.fragment, sources.defines, error);
   if (!program->id) Log::Error("shader variant " + std::to_string(key) + ": " + error);
   program->Locate();

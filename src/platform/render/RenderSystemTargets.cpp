@@ -4,15 +4,10 @@
 #include <cmath>
 #include <string>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "platform/core/Application.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/render/ImageCodec.h"
-#include "platform/render/Light.h"
 #include "platform/render/RenderQuality.h"
 #include "platform/render/Screen.h"
 #include "platform/render/Texture.h"
@@ -24,13 +19,6 @@ namespace {
 glm::ivec2 Scaled(glm::ivec2 size, float scale) {
   return {std::max(1, static_cast<int>(std::ceil(static_cast<float>(size.x) * scale - 1e-3f))),
           std::max(1, static_cast<int>(std::ceil(static_cast<float>(size.y) * scale - 1e-3f)))};
-}
-
-// Hands the pages of freed heap memory back to the system; free() keeps them, in every thread's arena.
-void ReturnFreedHeapPages() {
-#if defined(__GLIBC__)
-  malloc_trim(0);
-#endif
 }
 
 }  // namespace
@@ -54,24 +42,7 @@ void RenderSystem::EnsureTargets() {
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
   const std::int32_t msaa = std::clamp(quality.msaaSampleCount(), 1, std::max(maxSamples, 1));
   if (t.screenVersion != Screen::version() || t.msaa != msaa || t.renderScale != quality.renderScale()) {
-#if !defined(__EMSCRIPTEN__)
-    // The driver's shader compiler keeps its library of built-in functions (about 7 MiB of heap on Mesa)
-    // until it is released, and builds it again for the next program. So every program that a frame under
-    // the current light can draw with is built now (the unlit surfaces serve effects that appear only in
-    // play), then the compiler is released and its pages go back before the targets are touched. A
-    // browser keeps its own compiler, and wasm memory never shrinks.
-    const Light* light = Light::main();
-    const bool shadows = light && light->shadows() != LightShadows::None;
-    for (const bool skinned : {false, true}) {
-      for (const bool lit : {false, true}) SurfaceProgram(skinned, lit, shadows);
-      if (shadows) ShadowProgram(skinned);
-    }
-    ProgramFor(kSky);
-    ProgramFor(kOverlay);
-    glReleaseShaderCompiler();
-#endif
     t.DestroyFramebuffers();
-    ReturnFreedHeapPages();
     t.screenVersion = Screen::version();
     t.msaa = msaa;
     t.renderScale = quality.renderScale();
@@ -90,6 +61,8 @@ void RenderSystem::EnsureTargets() {
     if (!ok)
       Log::Error("render targets of " + std::to_string(screen.x) + "x" + std::to_string(screen.y) +
                  " are incomplete");
+    // After the targets, so that a first frame makes them while the builder finishes its programs.
+    ReleaseCompilerOnceAllBuilt();
   }
   const std::int32_t shadowSize = quality.effectiveShadowmapResolution();
   if (t.shadowSize != shadowSize) {
