@@ -89,6 +89,7 @@ class Collider : public Component, private TransformWatcher {
   glm::vec3 _localPosition{0.f};  // placement relative to the attached body's transform
   glm::quat _localRotation{1.f, 0.f, 0.f, 0.f};
   std::uint64_t _seenStamp = 0;
+  std::uint64_t _seenScaleStamp = 0;
   std::int32_t _seenLayer = -1;
   bool _shapeDirty = true;
   bool _needsAttach = true;
