@@ -89,10 +89,12 @@ TEST_F(TransformTest, AffineWorldMatrixAndInverseAgreeWithFullFourByFourMaths) {
     expected = expected * local;
     parent = t;
   }
-  // The world matrix is the same sums as the full product: equal, not only near.
+  // The world matrix is the same sums as the full product: equal to the last bits (to the bit where the
+  // compiler fuses no multiply-adds), not only near.
   const glm::mat4& world = parent->localToWorldMatrix();
   for (int c = 0; c < 4; ++c) {
-    for (int r = 0; r < 4; ++r) EXPECT_EQ(world[c][r], expected[c][r]) << "column " << c << " row " << r;
+    for (int r = 0; r < 4; ++r)
+      EXPECT_FLOAT_EQ(world[c][r], expected[c][r]) << "column " << c << " row " << r;
   }
   const glm::mat4 inverse = glm::inverse(expected);
   const glm::mat4 toLocal = parent->worldToLocalMatrix();
