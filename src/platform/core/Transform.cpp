@@ -60,15 +60,30 @@ void Transform::MarkDirty() {
   for (Transform* child : _children) child->MarkDirty();
 }
 
+void Transform::MarkScaled(std::uint64_t stamp) {
+  // Unlike MarkDirty, the whole subtree: a dirty descendant may not have seen a scale change yet.
+  _scaleStamp = stamp;
+  for (Transform* child : _children) child->MarkScaled(stamp);
+}
+
 void Transform::Clean() const {
-  if (!_dirty) return;
-  glm::mat4 local = glm::translate(glm::mat4(1.f), _localPosition) * glm::mat4_cast(_localRotation);
-  local = glm::scale(local, _localScale);
+  // Placements are affine (the bottom row stays 0 0 0 1), so the local matrix is the scaled rotation
+  // columns and the position, and the product with the parent's needs only its top three rows: the
+  // same sums, term for term, as a full 4x4 product, without the terms that are zero.
+  const glm::mat3 r = glm::mat3_cast(_localRotation);
+  const glm::vec4 x(r[0] * _localScale.x, 0.f), y(r[1] * _localScale.y, 0.f), z(r[2] * _localScale.z, 0.f);
+  const glm::vec4 t(_localPosition + 0.f, 1.f);  // + 0: a -0 reads back as +0, as the full product gave
   if (_parent) {
-    _localToWorld = _parent->localToWorldMatrix() * local;
+    const glm::mat4& p = _parent->localToWorldMatrix();
+    const auto column = [&p](const glm::vec4& c) { return p[0] * c.x + p[1] * c.y + p[2] * c.z; };
+    _localToWorld[0] = column(x);
+    _localToWorld[1] = column(y);
+    _localToWorld[2] = column(z);
+    _localToWorld[3] = column(t) + p[3];
+    for (int i = 0; i < 3; ++i) _localToWorld[i].w = 0.f;
     _worldRotation = glm::normalize(_parent->rotation() * _localRotation);
   } else {
-    _localToWorld = local;
+    _localToWorld = glm::mat4(x, y, z, t);
     _worldRotation = _localRotation;
   }
   _dirty = false;
@@ -90,6 +105,7 @@ void Transform::SetLocalScale(const glm::vec3& s) {
   _localScale = s;
   _dirty = false;
   MarkDirty();
+  MarkScaled(gNextStamp++);
 }
 
 void Transform::SetLocalPositionAndRotation(const glm::vec3& p, const glm::quat& q) {
@@ -104,15 +120,6 @@ glm::vec3 Transform::localEulerAngles() const {
 }
 void Transform::SetLocalEulerAngles(const glm::vec3& degrees) {
   SetLocalRotation(math::Euler(degrees));
-}
-
-glm::vec3 Transform::position() const {
-  return glm::vec3(localToWorldMatrix()[3]);
-}
-
-glm::quat Transform::rotation() const {
-  Clean();
-  return _worldRotation;
 }
 
 void Transform::SetPosition(const glm::vec3& p) {
@@ -155,13 +162,12 @@ glm::vec3 Transform::right() const {
   return rotation() * math::kRight;
 }
 
-const glm::mat4& Transform::localToWorldMatrix() const {
-  Clean();
-  return _localToWorld;
-}
-
 glm::mat4 Transform::worldToLocalMatrix() const {
-  return glm::inverse(localToWorldMatrix());
+  const glm::mat4& m = localToWorldMatrix();
+  const glm::mat3 inverse = glm::inverse(glm::mat3(m));
+  glm::mat4 result(inverse);
+  result[3] = glm::vec4(inverse * -glm::vec3(m[3]), 1.f);
+  return result;
 }
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
@@ -169,12 +175,14 @@ glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
 }
 
 glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
+  // The inverse of an affine matrix is the inverse of its 3x3 part, and the translation undone first.
   const glm::mat4& m = localToWorldMatrix();
-  if (std::abs(glm::determinant(glm::mat3(m))) < 1e-12f) {
+  const glm::mat3 basis(m);
+  if (std::abs(glm::determinant(basis)) < 1e-12f) {
     // A zero scale has no inverse; answer in the rotated, unscaled frame rather than with NaNs.
     return glm::inverse(rotation()) * (p - position());
   }
-  return glm::vec3(glm::inverse(m) * glm::vec4(p, 1.f));
+  return glm::inverse(basis) * (p - glm::vec3(m[3]));
 }
 
 glm::vec3 Transform::TransformDirection(const glm::vec3& d) const {
@@ -228,6 +236,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   }
   _dirty = false;
   MarkDirty();
+  MarkScaled(gNextStamp++);
 }
 
 std::int32_t Transform::GetSiblingIndex() const {

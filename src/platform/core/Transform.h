@@ -55,9 +55,12 @@ class Transform final : public Component {
   glm::vec3 localEulerAngles() const;
   void SetLocalEulerAngles(const glm::vec3& degrees);
 
-  // World placement.
-  glm::vec3 position() const;
-  glm::quat rotation() const;
+  // World placement. The readers are inline: they are asked for far more often than anything changes.
+  glm::vec3 position() const { return glm::vec3(localToWorldMatrix()[3]); }
+  glm::quat rotation() const {
+    if (_dirty) Clean();
+    return _worldRotation;
+  }
   void SetPosition(const glm::vec3& p);
   void SetRotation(const glm::quat& q);
   void SetPositionAndRotation(const glm::vec3& p, const glm::quat& q);
@@ -69,7 +72,10 @@ class Transform final : public Component {
   glm::vec3 up() const;
   glm::vec3 right() const;
 
-  const glm::mat4& localToWorldMatrix() const;
+  const glm::mat4& localToWorldMatrix() const {
+    if (_dirty) Clean();
+    return _localToWorld;
+  }
   glm::mat4 worldToLocalMatrix() const;
   glm::vec3 TransformPoint(const glm::vec3& p) const;
   glm::vec3 InverseTransformPoint(const glm::vec3& p) const;
@@ -98,6 +104,9 @@ class Transform final : public Component {
   // Bumped whenever the world placement changes (also through a parent); systems that mirror transforms
   // (physics) compare it to what they last saw.
   std::uint64_t changeStamp() const { return _changeStamp; }
+  // Bumped whenever the lossy scale may have changed (its own scale, an ancestor's, a new parent), so that
+  // what depends on the scale alone (a collider's shape) looks again only then.
+  std::uint64_t scaleStamp() const { return _scaleStamp; }
   // A watcher watches one transform at a time: watching this one leaves the one before.
   void Watch(TransformWatcher& watcher);
   void Unwatch(TransformWatcher& watcher);
@@ -107,7 +116,8 @@ class Transform final : public Component {
   friend class Scene;
 
   void MarkDirty();
-  void Clean() const;
+  void MarkScaled(std::uint64_t stamp);
+  void Clean() const;  // only while dirty
   void Detach();
   void NotifyLayerChanged();
 
@@ -121,6 +131,7 @@ class Transform final : public Component {
   mutable glm::quat _worldRotation{1.f, 0.f, 0.f, 0.f};
   mutable bool _dirty = true;
   std::uint64_t _changeStamp = 1;
+  std::uint64_t _scaleStamp = 1;
   TransformWatcher* _watchers = nullptr;
 };
 

@@ -77,6 +77,12 @@ class Collider : public Component, private TransformWatcher {
   void OnTransformChanged() override;
   void OnLayerChanged() override;
 
+  static constexpr std::uint64_t kNotSeen = ~std::uint64_t{0};
+  // The contact hooks (Component::Hook) the components of its object and its body's object have, as of
+  // _listenersSeen (Component::contactListenersAdded); kNotSeen when they must be looked at again. Next
+  // to _isTrigger: both are read for every touching pair at every step.
+  std::uint64_t _listenersSeen = kNotSeen;
+  std::uint8_t _listeners = 0;
   PhysicsWorld* _world = nullptr;  // set while registered (active and enabled)
   std::size_t _worldIndex = 0;
   Rigidbody* _attached = nullptr;
@@ -89,15 +95,11 @@ class Collider : public Component, private TransformWatcher {
   glm::vec3 _localPosition{0.f};  // placement relative to the attached body's transform
   glm::quat _localRotation{1.f, 0.f, 0.f, 0.f};
   std::uint64_t _seenStamp = 0;
+  std::uint64_t _seenScaleStamp = 0;
   std::int32_t _seenLayer = -1;
   bool _shapeDirty = true;
   bool _needsAttach = true;
   bool _nonFiniteLogged = false;
-  // The contact hooks (Component::Hook) the components of its object and its body's object have, as of
-  // _listenersSeen (Component::contactListenersAdded); kNotSeen when they must be looked at again.
-  std::uint8_t _listeners = 0;
-  std::uint64_t _listenersSeen = kNotSeen;
-  static constexpr std::uint64_t kNotSeen = ~std::uint64_t{0};
 };
 
 class BoxCollider final : public Collider {

@@ -14,14 +14,6 @@
 
 namespace platform {
 
-bool IsFinite(const glm::vec3& v) {
-  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
-
-bool IsFinite(const glm::quat& q) {
-  return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
-}
-
 std::string NameOf(const Component& c) {
   return c.gameObject() ? "'" + c.gameObject()->name() + "'" : std::string("?");
 }
@@ -167,6 +159,7 @@ PhysicsWorld::~PhysicsWorld() {
     RemoveBodyObject(*b);
     b->_colliders.clear();
     b->_carried.clear();
+    b->_link->single = nullptr;
     b->_body.reset();
     b->_world = nullptr;
   }
@@ -213,6 +206,7 @@ void PhysicsWorld::Add(Collider& c) {
   if (!c._link) c._link = std::make_unique<PhysicsLink>();
   c._needsAttach = true;
   c._seenStamp = 0;
+  c._seenScaleStamp = 0;
   c._seenLayer = -1;
   c._listenersSeen = Collider::kNotSeen;
   c.transform()->Watch(c);
@@ -272,6 +266,7 @@ void PhysicsWorld::Remove(Rigidbody& b) {
   }
   b._colliders.clear();
   b._carried.clear();
+  b._link->single = nullptr;
   auto it = _bodyByObject.find(b.gameObject());
   if (it != _bodyByObject.end() && it->second == &b) _bodyByObject.erase(it);
   if (Transform* t = b.watched()) t->Unwatch(b);

@@ -89,7 +89,7 @@ btTransform PhysicsWorld::Principal(const Rigidbody& b) {
 }
 
 btTransform PhysicsWorld::BodyPose(const Rigidbody& b) {
-  return b._body->getWorldTransform() * b._link->toPose;
+  return b._link->Apply(b._body->getWorldTransform(), b._link->toPose);
 }
 
 btTransform PhysicsWorld::ShapeLocal(const Collider& c) {
@@ -138,7 +138,10 @@ void PhysicsWorld::RefreshCollider(Collider& c) {
   const bool ownBody = body && body->gameObject() == go;
   if (!ownBody && (moved || c._needsAttach || _associationDirty)) body = FindBody(c);
   if (c.NeedsRebuild(body && !body->_isKinematic)) c._shapeDirty = true;
-  if (moved && !Near(SafeScale(*t), c._builtScale, 1e-6f)) c._shapeDirty = true;
+  if (moved && t->scaleStamp() != c._seenScaleStamp) {
+    if (!Near(SafeScale(*t), c._builtScale, 1e-6f)) c._shapeDirty = true;
+    c._seenScaleStamp = t->scaleStamp();
+  }
   if (c._shapeDirty) RebuildShape(c);
   if (c._needsAttach || body != c._attached) {
     Attach(c, body);
@@ -295,7 +298,7 @@ void PhysicsWorld::RefreshBody(Rigidbody& b) {
 
 void PhysicsWorld::MoveBody(Rigidbody& b, const glm::vec3& position, const glm::quat& rotation) {
   btRigidBody* body = b._body.get();
-  const btTransform target = ToBt(position, rotation) * Principal(b);
+  const btTransform target = b._link->Apply(ToBt(position, rotation), b._link->principal);
   if (b._isKinematic) {
     // Bullet derives the kinematic velocity from the last step's pose, so the body is carried, not dropped.
     if (b._collisionDetectionMode != CollisionDetectionMode::Discrete) {
@@ -335,6 +338,7 @@ void PhysicsWorld::RebuildBody(Rigidbody& b) {
   }
   b._triggerOnly = b._carried.empty() && !shaped.empty();
   if (b._triggerOnly) b._carried = shaped;
+  b._link->single = b._carried.size() == 1 ? b._carried[0] : nullptr;
 
   btCollisionShape* shape = nullptr;
   btTransform principal;
@@ -400,6 +404,7 @@ void PhysicsWorld::RebuildBody(Rigidbody& b) {
   b._principalRotation = principalRotation;
   b._link->principal = ToBt(principalPosition, principalRotation);
   b._link->toPose = b._link->principal.inverse();
+  b._link->principalTurns = !(b._link->principal.getBasis() == btMatrix3x3::getIdentity());
 
   btRigidBody* body = b._body.get();
   int flags = body->getCollisionFlags() &

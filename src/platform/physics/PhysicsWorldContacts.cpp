@@ -129,14 +129,19 @@ void PhysicsWorld::CollectContacts() {
       m->clearManifold();
     }
   }
-  // By pair, and a pair's contacts in the order they were found.
-  _rawOrder.resize(_raws.size());
-  std::iota(_rawOrder.begin(), _rawOrder.end(), 0u);
-  std::sort(_rawOrder.begin(), _rawOrder.end(), [this](std::uint32_t i, std::uint32_t k) {
+  // By pair, and a pair's contacts in the order they were found. Bullet keeps its manifolds in the same
+  // order from step to step, so the last step's order mostly fits again; the order is total (ties broken
+  // by index), so a fitting one is the very order a sort would make.
+  const auto before = [this](std::uint32_t i, std::uint32_t k) {
     const Raw& x = _raws[i];
     const Raw& y = _raws[k];
-    return x.a != y.a ? x.a < y.a : x.b != y.b ? x.b < y.b : x.contactBegin < y.contactBegin;
-  });
+    return x.a != y.a ? x.a < y.a : x.b != y.b ? x.b < y.b : i < k;
+  };
+  if (_rawOrder.size() != _raws.size() || !std::is_sorted(_rawOrder.begin(), _rawOrder.end(), before)) {
+    _rawOrder.resize(_raws.size());
+    std::iota(_rawOrder.begin(), _rawOrder.end(), 0u);
+    std::sort(_rawOrder.begin(), _rawOrder.end(), before);
+  }
   _found.clear();
   _contacts.clear();
   for (const std::uint32_t index : _rawOrder) {

@@ -1,4 +1,7 @@
+#include <cmath>
+
 #include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/MathUtil.h"
@@ -64,6 +67,50 @@ TEST_F(TransformTest, ChangeStampMovesWithAnyChangeOfWorldPlacement) {
   const auto after = child->changeStamp();
   (void)child->position();
   EXPECT_EQ(child->changeStamp(), after) << "reading does not count as a change";
+}
+
+TEST_F(TransformTest, AffineWorldMatrixAndInverseAgreeWithFullFourByFourMaths) {
+  // A chain of rotated, non-uniformly scaled placements, where a shortcut in the affine maths would show.
+  struct Placement {
+    glm::vec3 position, degrees, scale;
+  };
+  const Placement chain[] = {{{1, -2, 3}, {30, 45, 60}, {2, 0.5f, 3}},
+                             {{-0.5f, 4, 2}, {-20, 110, 5}, {1.5f, 1, 0.25f}},
+                             {{0.3f, -0.7f, 1.1f}, {80, -30, 15}, {1, 2, 0.75f}}};
+  Transform* parent = nullptr;
+  glm::mat4 expected(1.f);
+  for (const Placement& p : chain) {
+    Transform* t = GameObject::Create("t", parent)->transform();
+    t->SetLocalPosition(p.position);
+    t->SetLocalRotation(math::Euler(p.degrees));
+    t->SetLocalScale(p.scale);
+    const glm::mat4 local =
+        glm::scale(glm::translate(glm::mat4(1.f), p.position) * glm::mat4_cast(t->localRotation()), p.scale);
+    expected = expected * local;
+    parent = t;
+  }
+  // The world matrix is the same sums as the full product: equal to the last bits (to the bit where the
+  // compiler fuses no multiply-adds), not only near.
+  const glm::mat4& world = parent->localToWorldMatrix();
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 4; ++r)
+      EXPECT_FLOAT_EQ(world[c][r], expected[c][r]) << "column " << c << " row " << r;
+  }
+  const glm::mat4 inverse = glm::inverse(expected);
+  const glm::mat4 toLocal = parent->worldToLocalMatrix();
+  for (int c = 0; c < 4; ++c) {
+    for (int r = 0; r < 4; ++r)
+      EXPECT_NEAR(toLocal[c][r], inverse[c][r], 1e-5f) << "column " << c << " row " << r;
+  }
+  for (const glm::vec3& p : {glm::vec3(0.f), glm::vec3(1, 2, 3), glm::vec3(-40, 0.5f, 7)}) {
+    const glm::vec3 local = parent->InverseTransformPoint(p);
+    ExpectNear(local, glm::vec3(inverse * glm::vec4(p, 1.f)), 1e-4f);
+    ExpectNear(parent->TransformPoint(local), p, 1e-4f);
+  }
+  // A zero scale has no inverse: the answer stays finite.
+  parent->SetLocalScale({1, 0, 1});
+  const glm::vec3 flat = parent->InverseTransformPoint({1, 2, 3});
+  EXPECT_TRUE(std::isfinite(flat.x) && std::isfinite(flat.y) && std::isfinite(flat.z));
 }
 
 TEST(MathUtilTest, EulerRoundTripsAndLookRotation) {

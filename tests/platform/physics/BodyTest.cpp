@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -176,6 +177,47 @@ TEST_F(PhysicsTest, MovingAnAncestorAfterTheWorldIsBuiltMovesEveryPhysicsObjectB
   EXPECT_FALSE(Physics::Raycast(Ray({0, 0, 0}, {0, 0, 1}), hit));
   ExpectNear(arm->GetComponent<Rigidbody>()->position(), {4, 3, 0}, 1e-4f);
   ExpectNear(loose->GetComponent<Rigidbody>()->position(), {4, 6, 0}, 1e-4f);
+}
+
+TEST_F(PhysicsTest, ShapeFollowsEveryScaleChangeAboveIt) {
+  GameObject* rig = GameObject::Create("Rig");
+  GameObject* big = GameObject::Create("Big");
+  big->transform()->SetLocalScale({3, 3, 3});
+  GameObject* box = Box("Box", {0, 0, 5}, {1, 1, 1}, false, Body::None);
+  box->transform()->SetParent(rig->transform());
+  Transform* t = box->transform();
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    float nearFace;  // along +z from the origin
+  };
+  const Step steps[] = {
+      {"as built", [] {}, 4.5f},
+      {"the parent scaled",
+       [&] {
+         rig->transform()->SetLocalScale({1, 1, 2});
+       },
+       9.f},
+      {"moved, then the parent scaled before the step",
+       [&] {
+         t->SetLocalPosition({0, 0, 2});
+         rig->transform()->SetLocalScale({1, 1, 4});
+       },
+       6.f},
+      {"moved with the scale as it was",
+       [&] {
+         t->SetLocalPosition({0, 0, 3});
+       },
+       10.f},
+      {"put under a scaled parent", [&] { t->SetParent(big->transform(), false); }, 7.5f},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    Frame();
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Ray({0, 0, 0}, {0, 0, 1}), hit)) << step.what;
+    EXPECT_NEAR(hit.distance, step.nearFace, 1e-3f) << step.what;
+  }
 }
 
 TEST_F(PhysicsTest, LayerChangedAfterTheWorldIsBuiltFiltersItsPairsAgain) {

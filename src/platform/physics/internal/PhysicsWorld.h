@@ -3,6 +3,7 @@
 // Internal to the physics module: this header includes Bullet, so nothing outside src/platform/physics may
 // include it; the rest of the engine and the game use the component headers and Physics.h.
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,8 +44,12 @@ inline glm::quat ToGlm(const btQuaternion& q) {
 inline btTransform ToBt(const glm::vec3& p, const glm::quat& q) {
   return btTransform(ToBt(q), ToBt(p));
 }
-bool IsFinite(const glm::vec3& v);
-bool IsFinite(const glm::quat& q);
+inline bool IsFinite(const glm::vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+inline bool IsFinite(const glm::quat& q) {
+  return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
 
 // The component's object name in quotes, for log lines.
 std::string NameOf(const Component& component);
@@ -54,23 +59,33 @@ std::string NameOf(const Component& component);
 struct PhysicsLink {
   Rigidbody* body = nullptr;     // the body it moves with; null for a static collider
   Collider* collider = nullptr;  // the one collider of an object of its own; null for a body's object
+  // A body's one carried collider (null with none or several): the common case of a contact, answered
+  // without reading the body.
+  Collider* single = nullptr;
   // A body's own link: its centre-of-mass frame in its transform's frame, and the inverse, made once per
   // build instead of twice per step.
   btTransform principal = btTransform::getIdentity();
   btTransform toPose = btTransform::getIdentity();
+  bool principalTurns = false;  // the frame's basis is not the identity (most are only shifted)
+
+  // pose * frame for either of the frames above: a frame that is only shifted leaves the basis as it is
+  // (the full product would give the same numbers), so only its origin is carried through.
+  btTransform Apply(const btTransform& pose, const btTransform& frame) const {
+    return principalTurns ? pose * frame : btTransform(pose.getBasis(), pose(frame.getOrigin()));
+  }
 
   // The collider of a contact or hit on child `index` of this object.
   Collider* ColliderAt(int index) const {
     if (collider) return collider;
+    if (single) return single;
     if (!body) return nullptr;
     const auto& carried = body->_carried;
-    if (carried.size() == 1) return carried[0];
     if (index >= 0 && static_cast<std::size_t>(index) < carried.size())
       return carried[static_cast<std::size_t>(index)];
     return nullptr;
   }
   // Every contact on this object is on the same collider.
-  bool OneCollider() const { return collider || (body && body->_carried.size() == 1); }
+  bool OneCollider() const { return collider || single; }
 };
 
 // The engine side of a Bullet object (its user pointer); null for an object the engine did not make.
@@ -241,7 +256,7 @@ class PhysicsWorld {
   std::vector<std::pair<Rigidbody*, btTransform>> _ccdBefore;
   std::vector<std::pair<std::int32_t, Rigidbody*>> _written;
   std::vector<Raw> _raws;
-  std::vector<std::uint32_t> _rawOrder;  // _raws by pair, sorted as indices: they are small to move
+  std::vector<std::uint32_t> _rawOrder;  // _raws by pair, as indices (small to move); kept for the next step
   std::vector<Contact> _rawContacts;
   Collision _collision;  // reused for every delivered contact: a resting ragdoll allocates nothing
 };
