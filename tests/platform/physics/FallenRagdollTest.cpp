@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -25,6 +26,11 @@ struct Fall {
   const char* model;
   glm::vec3 push;  // m/s at the release, as a strike leaves it; mannequins face +z
 };
+
+void PrintTo(const Fall& fall, std::ostream* out) {
+  *out << fall.model << " pushed at (" << fall.push.x << ", " << fall.push.y << ", " << fall.push.z
+       << ") m/s";
+}
 
 std::string FallName(const ::testing::TestParamInfo<Fall>& info) {
   std::string name = std::string(info.param.model).substr(std::string("Models/").size());
