@@ -148,6 +148,8 @@ struct Result {
   float worstExcess = 0.f;  // degrees past a limit
   std::string worstExcessPart;
   float worstExcessAt = 0.f;
+  float endExcess = 0.f;  // degrees past a limit at the end of the fall
+  std::string endExcessPart;
 };
 
 // Each fall in a world of its own, so that a fall plays the same alone as in a series.
@@ -233,6 +235,13 @@ Result Fall(const std::string& model, const glm::vec3& push, const Options& opti
       std::printf("\n");
     }
   }
+  for (const Part& p : parts) {
+    const float excess = LimitExcess(p);
+    if (excess > result.endExcess) {
+      result.endExcess = excess;
+      result.endExcessPart = p.body->gameObject()->name();
+    }
+  }
   if (result.asleepAt < 0.f) {
     for (const Part& p : parts) {
       if (p.fastestSpin < 0.2f && p.fastestSpeed < 0.05f) continue;
@@ -304,7 +313,7 @@ int main(int argc, char** argv) {
   RegisterMannequin();
 
   int asleep = 0, inTime = 0, falls = 0;
-  float slowest = 0.f, widest = 0.f;
+  float slowest = 0.f, widest = 0.f, worstEnd = 0.f;
   for (const std::string& model : options.models) {
     for (const glm::vec3& push : options.pushes) {
       std::printf("%s pushed (%.1f, %.1f, %.1f):\n", model.c_str(), push.x, push.y, push.z);
@@ -319,16 +328,18 @@ int main(int argc, char** argv) {
         std::printf("  AWAKE after %.0f s", options.seconds);
       }
       std::printf(
-          ", joints parted up to %.1f mm (%s at %.2f s), past a limit by up to %.0f deg (%s at %.2f s)\n",
+          ", joints parted up to %.1f mm (%s at %.2f s), past a limit by up to %.0f deg (%s at %.2f s), at "
+          "the end by %.0f deg (%s)\n",
           r.widestGap * 1000.f, r.widestGapPart.c_str(), r.widestGapAt, r.worstExcess,
-          r.worstExcessPart.c_str(), r.worstExcessAt);
+          r.worstExcessPart.c_str(), r.worstExcessAt, r.endExcess, r.endExcessPart.c_str());
       widest = std::max(widest, r.widestGap);
+      worstEnd = std::max(worstEnd, r.endExcess);
       std::fflush(stdout);
     }
   }
   std::printf(
       "%d of %d falls asleep within %.0f s, %d at the end, the slowest at %.2f s; joints parted up to "
-      "%.1f mm\n",
-      inTime, falls, options.goal, asleep, slowest, widest * 1000.f);
+      "%.1f mm; at the end past a limit by up to %.0f deg\n",
+      inTime, falls, options.goal, asleep, slowest, widest * 1000.f, worstEnd);
   return inTime == falls ? 0 : 1;
 }

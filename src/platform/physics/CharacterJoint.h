@@ -25,8 +25,10 @@ struct SoftJointLimit {
 // A ball joint with a twist range about `axis` and an elliptic swing cone about `swingAxis` and
 // axis x swingAxis, between the Rigidbody on this object and `connectedBody` (the world when none).
 // Anchor and axes are in this object's local space; the connected side is fixed where it lies when the
-// joint is first built. With projection, a joint stretched past projectionDistance or turned past its
-// limits by more than projectionAngle is pulled back after the step.
+// joint is first built. The limits stop a limb at them however fast it turns, and lead a moving limb
+// that was driven past them back; the joint's friction (a share of the limb's weight about the anchor)
+// lets a fallen ragdoll come to rest. With projection, a joint stretched past projectionDistance or
+// turned past its limits by more than projectionAngle is pulled back after the step.
 class CharacterJoint final : public Component {
  public:
   CharacterJoint();
