@@ -23,6 +23,7 @@
 #include "platform/physics/PhysicsSystem.h"
 #include "platform/physics/Ragdoll.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/physics/internal/LimbConstraint.h"
 
 namespace {
 
@@ -186,7 +187,9 @@ struct BareScene {
       frameB.setIdentity();
       const glm::vec3 pc = table[static_cast<std::size_t>(bone.parent)].center;
       frameB.setOrigin(btVector3(bone.local.x - pc.x, bone.local.y - pc.y, bone.local.z - pc.z));
-      auto joint = std::make_unique<btConeTwistConstraint>(*made[i], *parent, frameA, frameB);
+      // The engine's own joint rows, so that both worlds solve the same constraints.
+      auto joint = std::make_unique<platform::LimbConstraint>(*made[i], *parent, frameA, frameB);
+      joint->setOverrideNumSolverIterations(platform::kJointIterations);
       joint->setLimit(glm::radians(bone.swing), glm::radians(bone.swing), glm::radians(bone.twist), 1.f, 0.f);
       world->addConstraint(joint.get(), true);
       constraints.push_back(std::move(joint));
@@ -195,7 +198,7 @@ struct BareScene {
   }
 
   // Puts the dynamic bodies to sleep or wakes them, so that the solver does the work the engine's does
-  // (Bullet's own cone-twist limits keep kicking a resting limb, so it would never sleep by itself).
+  // (its ragdoll is not the engine's, so it need not come to rest when the engine's does).
   void SleepLike(bool asleep) {
     for (auto& b : bodies) {
       if (b->isStaticOrKinematicObject()) continue;
@@ -236,7 +239,7 @@ struct BareScene {
   std::vector<std::unique_ptr<btCollisionShape>> shapes;
   std::vector<std::unique_ptr<btRigidBody>> bodies;
   std::vector<std::unique_ptr<btCollisionObject>> triggers;
-  std::vector<std::unique_ptr<btConeTwistConstraint>> constraints;
+  std::vector<std::unique_ptr<platform::LimbConstraint>> constraints;
   std::vector<Animated> animated;
   int animatedRagdolls = 0;
 };

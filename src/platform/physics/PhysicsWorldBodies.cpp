@@ -308,6 +308,9 @@ void PhysicsWorld::MoveBody(Rigidbody& b, const glm::vec3& position, const glm::
   } else {
     body->setWorldTransform(target);
     body->setInterpolationWorldTransform(target);
+    // The world inertia follows the new orientation now; Bullet would refresh it only after the next step,
+    // whose solver would turn the body with the old one.
+    body->updateInertiaTensor();
     body->activate(true);
   }
   UpdateAabb(*body);

@@ -143,7 +143,6 @@ TEST_F(JointLimitTest, FastTurnStopsAtTheLimit) {
     arm->transform()->SetRotation(glm::quat(1, 0, 0, 0));
     body->SetVelocity({0, 0, 0});
     body->SetAngularVelocity({0, 0, 0});
-    Frame();  // a step at the new pose first: a moved body keeps its old inertia until it has stepped
     body->SetAngularVelocity(row.spin);
     glm::vec2 farthest(0.f);
     for (int i = 0; i < 25; ++i) {
