@@ -245,8 +245,9 @@ std::unique_ptr<RenderSystem::Program> RenderSystem::TakePrepared(int key) {
   PreparedPrograms& prepared = Prepared();
   std::unique_lock lock(prepared.mutex);
   if (!_window || prepared.window != _window->serial()) return nullptr;
-  prepared.built.wait(lock,
-                      [&] { return std::ranges::find(prepared.pending, key) == prepared.pending.end(); });
+  prepared.built.wait(lock, [&] {
+    return std::find(prepared.pending.begin(), prepared.pending.end(), key) == prepared.pending.end();
+  });
   auto found = prepared.ready.find(key);
   if (found == prepared.ready.end()) return nullptr;
   std::unique_ptr<Program> program = std::move(found->second);
