@@ -30,13 +30,11 @@ namespace platform {
 
 namespace {
 
-// What play draws with under a light that casts shadows, the first frame's programs first, in the order it
-// draws: the shadow pass, each skinned or not, the lit surfaces with shadows, the sky and the overlay; then
-// the unlit surfaces, which effects use later in play. With all of them built up front the shader compiler
-// can be released after the first frame and is not needed again.
+// What a first frame of play draws with, in the order it draws: the shadow pass, each skinned or not, the
+// lit surfaces with shadows, the sky and the overlay. The rest that play draws with under the same light
+// (the unlit surfaces of effects) is built on the render thread before the compiler is released.
 constexpr int kPrepared[] = {
-    kShadowPass, kShadowPass | kSkinned, kLit | kShadows, kSkinned | kLit | kShadows, kSky, kOverlay, 0,
-    kSkinned};
+    kShadowPass, kShadowPass | kSkinned, kLit | kShadows, kSkinned | kLit | kShadows, kSky, kOverlay};
 
 // Programs compiled from source since the compiler was last released, on any thread.
 std::atomic<int> compiledSinceRelease{0};
