@@ -145,16 +145,23 @@ void Window::LogOpened() const {
             "x" + std::to_string(_windowSize.y) + (_offscreen ? " offscreen" : ""));
 }
 
-std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string& error) {
+std::unique_ptr<Window> Window::Begin(const WindowSettings& settings, std::string& error) {
   if (s_current) {
     error = "a window is already open";
     return nullptr;
   }
+  // SDL's video starts on this thread: its subsystem counts and hints are not to be shared with a worker.
   if (!StartVideo(settings, error)) return nullptr;
   std::unique_ptr<Window> window(new Window());
   window->_serial = ++g_windowsMade;
   window->_offscreen = settings.offscreen;
   window->_contentSize = {settings.width, settings.height};
+  return window;
+}
+
+std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string& error) {
+  std::unique_ptr<Window> window = Begin(settings, error);
+  if (!window) return nullptr;
   if (!window->Create(settings, error)) return nullptr;  // the destructor ends SDL's video again
   window->MarkHandedOver();
   s_current = window.get();
@@ -165,16 +172,8 @@ std::unique_ptr<Window> Window::Open(const WindowSettings& settings, std::string
 std::unique_ptr<Window> Window::OpenInBackground(const WindowSettings& settings,
                                                  std::function<void(Window&)> prepare, std::string& error) {
   if (!settings.offscreen) return Open(settings, error);
-  if (s_current) {
-    error = "a window is already open";
-    return nullptr;
-  }
-  // SDL's video starts on this thread: its subsystem counts and hints are not to be shared with a worker.
-  if (!StartVideo(settings, error)) return nullptr;
-  std::unique_ptr<Window> window(new Window());
-  window->_serial = ++g_windowsMade;
-  window->_offscreen = true;
-  window->_contentSize = {settings.width, settings.height};
+  std::unique_ptr<Window> window = Begin(settings, error);
+  if (!window) return nullptr;
   window->_openingState = std::make_unique<Opening>();
   window->_openingState->settings = settings;
   window->_openingState->prepare = std::move(prepare);

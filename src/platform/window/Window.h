@@ -90,6 +90,8 @@ class Window {
   void AwaitSharedWork();
 
  private:
+  // A window not yet made: no other open, SDL's video started, its serial and sizes set.
+  static std::unique_ptr<Window> Begin(const WindowSettings& settings, std::string& error);
   struct Opening;
   Window() = default;
   // Makes the SDL window and its context, current on the calling thread; false with `error` set.
