@@ -235,7 +235,9 @@ void RenderSystem::PrepareInBackground(Window& window) {
     }
   });
   if (!started) {
-    for (const int key : kPrepared) prepared.Publish(key, BuildProgram(key));
+    // Here, on the window's own context: through the cache all the same.
+    const std::string device = CurrentDevice();
+    for (const int key : kPrepared) prepared.Publish(key, LoadOrBuild(key, device, nullptr));
   }
 }
 

@@ -29,10 +29,8 @@ namespace platform {
 Window* Window::s_current = nullptr;
 
 namespace {
-std::uint64_t g_windowsMade = 0;
-}  // namespace
 
-namespace {
+std::uint64_t g_windowsMade = 0;
 
 // Leaves room for the desktop's panels and the window's frame.
 constexpr float kDesktopFill = 0.9f;
